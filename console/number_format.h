@@ -1,0 +1,17 @@
+// The printed forms of numbers.
+#pragma once
+
+#include <string>
+
+namespace taviron::console {
+
+// Sign position (space or "-"), the digits and one trailing space: " 42 ".
+std::string PlainNumber(long value);
+// The digits alone, with "-" for a negative value: "42".
+std::string TrimmedNumber(long value);
+// A single-precision value with at most seven significant digits, no leading
+// space, no trailing zeros, no "0" before the point of a value below 1, and the
+// exponent form from 10,000,000 on: "300", ".001", "2.5", "1.234568E+07".
+std::string SingleText(float value);
+
+}  // namespace taviron::console

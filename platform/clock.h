@@ -1,0 +1,21 @@
+// Time of day, sleeping and waiting for input.
+#pragma once
+
+#include <string>
+
+namespace taviron::platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Local time of day as "hh:mm:ss".
+  virtual std::string TimeOfDay() = 0;
+  // Sleeps, ended early by a local key, which stays in the keyboard queue.
+  virtual void Sleep(double seconds) = 0;
+  // Blocks until a local key or a byte from the line is waiting, or until
+  // `timeoutMs` milliseconds have passed. Brings the local display up to date
+  // first, so an idle door shows its latest screen and costs no CPU.
+  virtual void WaitForInput(int timeoutMs) = 0;
+};
+
+}  // namespace taviron::platform

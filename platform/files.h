@@ -1,0 +1,57 @@
+// Files of the BBS, reached through DOS-style paths (C:\BBS\EXITINFO.BBS).
+// Every operation reports failure to its caller; deciding what a failure
+// means for the session is the session code's business.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace taviron::platform {
+
+// A text file read line by line. A line ends at CR LF or a bare LF; the
+// ending is not part of the line. A last line without an ending still counts.
+class TextReader {
+ public:
+  virtual ~TextReader() = default;
+  // The next line, or nothing at the end of the file or on a read error.
+  virtual std::optional<std::string> ReadLine() = 0;
+};
+
+// A file opened as raw bytes, for reading or for reading and writing.
+class ByteFile {
+ public:
+  virtual ~ByteFile() = default;
+  // Reads up to `count` bytes into `buffer`; returns how many were read
+  // (fewer at the end of the file).
+  virtual std::size_t Read(std::uint8_t* buffer, std::size_t count) = 0;
+  // Writes all bytes at the current position; false on failure.
+  virtual bool Write(const std::uint8_t* bytes, std::size_t count) = 0;
+  virtual bool Seek(std::uint64_t offset) = 0;
+  virtual bool AtEnd() = 0;
+  virtual std::optional<std::uint64_t> Length() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Null when the file cannot be opened.
+  virtual std::unique_ptr<TextReader> OpenText(std::string_view dosPath) = 0;
+  // Opens an existing file; `writable` opens for reading and writing
+  // without truncating. Null when it cannot be opened.
+  virtual std::unique_ptr<ByteFile> OpenBytes(std::string_view dosPath, bool writable) = 0;
+  // Length in bytes of a plain file, nothing when it is missing or unreadable.
+  virtual std::optional<std::uint64_t> FileLength(std::string_view dosPath) = 0;
+  // Creates (or replaces) a file holding exactly `content`.
+  virtual bool WriteTextFile(std::string_view dosPath, std::string_view content) = 0;
+  // Deletes a file; false when there was none or it could not be removed.
+  virtual bool Remove(std::string_view dosPath) = 0;
+  virtual bool IsDirectory(std::string_view dosPath) = 0;
+  // Closes every file the door still holds open (at the end of the process).
+  virtual void CloseAll() = 0;
+};
+
+}  // namespace taviron::platform

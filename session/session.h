@@ -1,0 +1,35 @@
+// Everything one session of the door holds, with the machine it runs on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "session/failure.h"
+#include "session/records.h"
+
+namespace taviron {
+
+struct Session {
+  explicit Session(platform::Platform& machine) : platform(machine) {}
+
+  platform::Platform& platform;
+
+  DoorConfig config;
+  CallerRecord caller;
+  DropFileInfo drop;
+  SessionClock clock;
+  AreaTable areas;
+  DownloadList downloads;
+  std::vector<bool> selectableMarks;  // index n - 1 for area n
+
+  bool remoteMode = false;
+  int statusMode = 0;
+  bool wantsChat = false;
+  std::string screenTag;
+  FailureMode failureMode = FailureMode::GeneralError;
+  bool readErrorFlag = false;
+  bool logoffAfterDownload = false;
+};
+
+}  // namespace taviron
