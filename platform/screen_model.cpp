@@ -11,13 +11,17 @@ namespace {
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
 
-int Index(int row, int column) { return (row - 1) * kScreenColumns + (column - 1); }
+int Index(int row, int column) {
+  return (row - 1) * kScreenColumns + (column - 1);
+}
 
 bool Inside(int row, int column) {
   return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
 }
 
-int ValidPage(int page) { return page == 1 ? 1 : 0; }
+int ValidPage(int page) {
+  return page == 1 ? 1 : 0;
+}
 
 }  // namespace
 
@@ -48,7 +52,9 @@ void ScreenModel::SetBackground(int background) {
 void ScreenModel::Clear() {
   const Cell blank{' ', static_cast<std::uint8_t>(foreground_),
                    static_cast<std::uint8_t>(background_)};
-  pages_[writePage_].fill(blank);
+  // Clearing empties the text window only: the status row below it is the
+  // sysop's and stays until it is drawn again.
+  std::fill_n(pages_[writePage_].begin(), kWindowRows * kScreenColumns, blank);
   row_ = 1;
   column_ = 1;
   ++generation_;
@@ -68,7 +74,7 @@ void ScreenModel::SetCursorShape(int start, int end) {
 
 void ScreenModel::Print(std::string_view text) {
   if (text.empty()) return;
-  // The fit test looks at the whole text, as the BASIC runtime's PRINT does.
+  // The fit test counts the whole text, line ends included.
   const int room = kScreenColumns - column_ + 1;
   if (column_ != 1 && static_cast<int>(text.size()) > room) EndLine();
   for (const char byte : text) {
@@ -110,7 +116,9 @@ std::string ScreenModel::RowText(int row) const {
   return text;
 }
 
-Cell& ScreenModel::Mut(int row, int column) { return pages_[writePage_][Index(row, column)]; }
+Cell& ScreenModel::Mut(int row, int column) {
+  return pages_[writePage_][Index(row, column)];
+}
 
 void ScreenModel::PutCharacter(std::uint8_t character) {
   // The cursor may rest just past column 80; the next character wraps first.
@@ -124,9 +132,9 @@ void ScreenModel::ScrollWindow() {
   Page& page = pages_[writePage_];
   const auto rowStart = [&page](int row) { return page.begin() + Index(row, 1); };
   std::copy(rowStart(2), rowStart(kWindowRows + 1), rowStart(1));
-  std::fill(rowStart(kWindowRows), rowStart(kWindowRows + 1),
-            Cell{' ', static_cast<std::uint8_t>(foreground_),
-                 static_cast<std::uint8_t>(background_)});
+  std::fill(
+      rowStart(kWindowRows), rowStart(kWindowRows + 1),
+      Cell{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)});
 }
 
 }  // namespace taviron::platform

@@ -40,14 +40,18 @@ class ScreenModel {
   int Foreground() const { return foreground_; }
   int Background() const { return background_; }
 
-  // Fills the written page with blanks in the current colours, cursor home.
+  // Fills the text window (rows 1 to 24) of the written page with blanks in
+  // the current colours and homes the cursor; the status row stays.
   void Clear();
 
   // Cursor, rows and columns counted from 1.
   void MoveCursor(int row, int column);
   int CursorRow() const { return row_; }
   int CursorColumn() const { return column_; }
-  void ShowCursor(bool visible) { cursorVisible_ = visible; }
+  void ShowCursor(bool visible) {
+    cursorVisible_ = visible;
+    ++generation_;
+  }
   bool CursorVisible() const { return cursorVisible_; }
   void SetCursorShape(int start, int end);
   int CursorShapeStart() const { return shapeStart_; }

@@ -16,7 +16,9 @@ void FillRows(ScreenModel& screen) {
   }
 }
 
-std::string Line(char letter) { return std::string(kScreenColumns, letter); }
+std::string Line(char letter) {
+  return std::string(kScreenColumns, letter);
+}
 
 // A print from a given cursor position: where the text lands and where the
 // cursor ends up.
@@ -45,18 +47,18 @@ TEST_P(PrintRules, PlacesTextAndCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrintRules,
-    ::testing::Values(
-        PrintCase{"AdvancesCursor", 3, 10, "abc", 3, 10, 3, 13},
-        PrintCase{"FillsRowToTheEdge", 3, 78, "abc", 3, 78, 3, 81},
-        PrintCase{"TooLongMovesToNextRow", 3, 79, "abc", 4, 1, 4, 4},
-        PrintCase{"LongTextInColumnOneWraps", 3, 1, std::string(85, 'x'), 3, 1, 4, 6},
-        PrintCase{"LongTextElsewhereStartsOnNextRowThenWraps", 3, 2, std::string(85, 'x'), 4, 1,
-                  5, 6},
-        PrintCase{"EmbeddedLineEndsCountTowardsFit", 3, 77, "ab\ncd", 4, 1, 5, 3},
-        PrintCase{"CarriageReturnEndsLine", 3, 5, "ab\rcd", 3, 5, 4, 3},
-        PrintCase{"LineFeedEndsLine", 3, 5, "ab\ncd", 3, 5, 4, 3},
-        PrintCase{"CrLfEndsTwoLines", 3, 5, "ab\r\ncd", 3, 5, 5, 3},
-        PrintCase{"StatusRowAcceptsFullWidth", 25, 1, std::string(80, 's'), 25, 1, 25, 81}),
+    ::testing::Values(PrintCase{"AdvancesCursor", 3, 10, "abc", 3, 10, 3, 13},
+                      PrintCase{"FillsRowToTheEdge", 3, 78, "abc", 3, 78, 3, 81},
+                      PrintCase{"TooLongMovesToNextRow", 3, 79, "abc", 4, 1, 4, 4},
+                      PrintCase{"LongTextInColumnOneWraps", 3, 1, std::string(85, 'x'), 3, 1, 4, 6},
+                      PrintCase{"LongTextElsewhereStartsOnNextRowThenWraps", 3, 2,
+                                std::string(85, 'x'), 4, 1, 5, 6},
+                      PrintCase{"EmbeddedLineEndsCountTowardsFit", 3, 77, "ab\ncd", 4, 1, 5, 3},
+                      PrintCase{"CarriageReturnEndsLine", 3, 5, "ab\rcd", 3, 5, 4, 3},
+                      PrintCase{"LineFeedEndsLine", 3, 5, "ab\ncd", 3, 5, 4, 3},
+                      PrintCase{"CrLfEndsTwoLines", 3, 5, "ab\r\ncd", 3, 5, 5, 3},
+                      PrintCase{"StatusRowAcceptsFullWidth", 25, 1, std::string(80, 's'), 25, 1, 25,
+                                81}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenModel, CharacterPastColumnEightyGoesToNextRow) {
@@ -94,18 +96,22 @@ TEST(ScreenModel, SetBackgroundKeepsForeground) {
   EXPECT_EQ(screen.Background(), 3);
 }
 
-TEST(ScreenModel, ClearFillsWrittenPageInCurrentColoursAndHomes) {
+TEST(ScreenModel, ClearFillsTextWindowInCurrentColoursAndHomes) {
   ScreenModel screen;
   FillRows(screen);
+  const std::string statusRow = screen.RowText(25);
+  const Cell statusCell = screen.At(25, 80);
   screen.SetColour(2, 4);
   screen.MoveCursor(10, 10);
   screen.Clear();
   EXPECT_EQ(screen.CursorRow(), 1);
   EXPECT_EQ(screen.CursorColumn(), 1);
-  for (int row : {1, 12, 25}) {
+  for (int row : {1, 12, 24}) {
     EXPECT_EQ(screen.RowText(row), Line(' '));
     EXPECT_EQ(screen.At(row, 80), (Cell{' ', 2, 4}));
   }
+  EXPECT_EQ(screen.RowText(25), statusRow);
+  EXPECT_EQ(screen.At(25, 80), statusCell);
 }
 
 // Ending a line from the foot of the window, or from the status row.

@@ -1,0 +1,52 @@
+// Pieces shared by the download selection and the file locator.
+#include "areas/area_lines.h"
+
+#include "areas/area_table.h"
+#include "console/console.h"
+#include "console/number_format.h"
+
+namespace taviron::areas {
+namespace {
+
+constexpr std::size_t kNumberField = 7;
+constexpr std::size_t kNameWidth = 60;
+
+}  // namespace
+
+void LoadAreasWithMessages(Session& session) {
+  console::PrintAt(session, 1, 3, "Wait, reading FLSEARCH.BBS for fileareas and user security...",
+                   console::kSameLine);
+  LoadAreaTable(session);
+  console::PrintAt(session, 2, 3,
+                   "Found " + console::TrimmedNumber(session.areas.count) + " areas!",
+                   console::kSameLine);
+}
+
+std::string AreaNumberField(int areaNumber) {
+  std::string field = console::TrimmedNumber(areaNumber);
+  if (field.size() < kNumberField) field.resize(kNumberField, ' ');
+  return field;
+}
+
+void ShowAreaLine(Session& session, int areaNumber) {
+  console::ShowBoth(session, AreaNumberField(areaNumber), false);
+  console::SetColour(session, 9, 0, "34;40");
+  std::string name = session.areas.Area(areaNumber).name;
+  if (name.size() < kNameWidth) name.resize(kNameWidth, ' ');
+  console::ShowBoth(session, name, true);
+}
+
+std::string TrimSpaces(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::optional<std::string> SearchPatternIn(const FileArea& area, std::string_view entry) {
+  const std::string name = TrimSpaces(entry);
+  if (name.find_first_not_of('.') == std::string::npos) return std::nullopt;
+  return area.path + "\\" + name;
+}
+
+}  // namespace taviron::areas

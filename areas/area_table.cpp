@@ -1,0 +1,146 @@
+// Sizing of the area-related tables, the reading of FLSEARCH.BBS into the
+// AreaTable, and the rule deciding which areas the caller may use.
+#include "areas/area_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "areas/area_lines.h"
+#include "session/failure.h"
+
+namespace taviron::areas {
+namespace {
+
+constexpr std::uint64_t kBytesPerRow = 384;
+constexpr std::uint64_t kMaxCapacity = 32767;
+constexpr std::size_t kRecordSize = 253;
+constexpr std::size_t kNameField = 60;
+constexpr std::size_t kPathField = 79;
+constexpr std::size_t kNameOffset = 1;
+constexpr std::size_t kPathLengthOffset = kNameOffset + kNameField;  // 61
+constexpr std::size_t kPathOffset = kPathLengthOffset + 1;           // 62
+constexpr std::size_t kSecurityOffset = kPathOffset + kPathField;    // 141
+constexpr std::size_t kFlagsOffset = kSecurityOffset + 2;            // 143
+// Records are fetched from the file this many at a time.
+constexpr std::size_t kRecordsPerRead = 64;
+
+// Hands out whole records from a file, refilling its buffer in large reads.
+class RecordSource {
+ public:
+  explicit RecordSource(platform::ByteFile& file) : file_(file) {}
+
+  // The next 253 bytes, or nothing when the file ends before a whole record.
+  const std::uint8_t* Next() {
+    if (end_ - start_ < kRecordSize) Refill();
+    if (end_ - start_ < kRecordSize) return nullptr;
+    const std::uint8_t* record = buffer_.data() + start_;
+    start_ += kRecordSize;
+    return record;
+  }
+
+ private:
+  void Refill() {
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    end_ -= start_;
+    start_ = 0;
+    while (end_ < buffer_.size()) {
+      const std::size_t got = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+      if (got == 0) break;
+      end_ += got;
+    }
+  }
+
+  platform::ByteFile& file_;
+  std::array<std::uint8_t, kRecordSize * kRecordsPerRead> buffer_{};
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+};
+
+// Decodes one record; false when its length bytes are out of range.
+bool DecodeRecord(const std::uint8_t* record, FileArea& area) {
+  const std::size_t nameLength = record[0];
+  const std::size_t pathLength = record[kPathLengthOffset];
+  if (nameLength > kNameField || pathLength > kPathField) return false;
+  area.name.assign(reinterpret_cast<const char*>(record + kNameOffset), nameLength);
+  area.path = TrimSpaces({reinterpret_cast<const char*>(record + kPathOffset), pathLength});
+  if (!area.path.empty() && area.path.back() == '\\') area.path.pop_back();
+  area.security =
+      static_cast<std::uint16_t>(record[kSecurityOffset] | (record[kSecurityOffset + 1] << 8));
+  std::copy_n(record + kFlagsOffset, area.flags.bits.size(), area.flags.bits.begin());
+  return true;
+}
+
+void ReadAreas(Session& session, platform::ByteFile& file) {
+  AreaTable& table = session.areas;
+  RecordSource source(file);
+  while (table.count < table.capacity) {
+    const std::uint8_t* record = source.Next();
+    if (record == nullptr) {
+      // The read ran past the end: the normal end of the list, or a
+      // truncated last record. Under FlagAndContinue this only raises the flag.
+      Fail(session);
+      return;
+    }
+    if (!DecodeRecord(record, table.Area(table.count + 1))) return;
+    ++table.count;
+  }
+}
+
+// A file that is simply not there, in a system directory that is: the BBS
+// has no areas. Anything else that stops the opening is a real failure.
+bool IsMissingFile(Session& session, const std::string& fileName) {
+  const std::string& directory = session.config.systemDir;
+  auto& files = session.platform.files;
+  return files.IsDirectory(directory.empty() ? "\\" : directory) &&
+         !files.FileLength(fileName).has_value() && !files.IsDirectory(fileName);
+}
+
+}  // namespace
+
+void SizeTables(Session& session) {
+  const std::uint64_t bytes = session.platform.memory.AvailableBytes();
+  std::uint64_t rows = bytes / kBytesPerRow;
+  const std::uint64_t twiceRemainder = 2 * (bytes % kBytesPerRow);
+  if (twiceRemainder > kBytesPerRow || (twiceRemainder == kBytesPerRow && rows % 2 == 1)) ++rows;
+  const int capacity = static_cast<int>(std::clamp<std::uint64_t>(rows, 1, kMaxCapacity));
+
+  session.areas.capacity = capacity;
+  session.areas.count = 0;
+  session.areas.rows.assign(static_cast<std::size_t>(capacity), FileArea{});
+  session.downloads.count = 0;
+  session.downloads.entries.assign(static_cast<std::size_t>(capacity), std::string(12, ' '));
+  session.selectableMarks.assign(static_cast<std::size_t>(capacity), false);
+}
+
+void LoadAreaTable(Session& session) {
+  session.areas.count = 0;
+  const std::string fileName = session.config.systemDir + "\\FLSEARCH.BBS";
+  auto file = session.platform.files.OpenBytes(fileName, false);
+  if (file) {
+    session.failureMode = FailureMode::FlagAndContinue;
+    ReadAreas(session, *file);
+    file.reset();
+  } else if (!IsMissingFile(session, fileName)) {
+    // Returns only under FlagAndContinue, and then the table stays empty.
+    Fail(session);
+  }
+  session.readErrorFlag = false;
+  session.failureMode = FailureMode::GeneralError;
+}
+
+bool AreaAccessible(const Session& session, int areaNumber) {
+  const FileArea& area = session.areas.Area(areaNumber);
+  if (area.security > session.caller.securityLevel) return false;
+  for (std::size_t set = 0; set < area.flags.bits.size(); ++set) {
+    const unsigned missing = area.flags.bits[set] & ~session.caller.userFlags.bits[set];
+    if (missing != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace taviron::areas

@@ -1,0 +1,99 @@
+// Main-menu item 6: lists every accessible area with the files of its
+// directory that match the caller's name or pattern, page by page. It only
+// shows; the DownloadList and the selectable marks stay as they were.
+#include "areas/locate_file.h"
+
+#include <string>
+
+#include "areas/area_lines.h"
+#include "areas/area_table.h"
+#include "console/console.h"
+#include "console/line_editor.h"
+
+namespace taviron::areas {
+namespace {
+
+constexpr int kLinesPerPage = 19;
+
+void ClearInBrown(Session& session) {
+  console::SetColour(session, 6, 0, "33;40");
+  console::ClearBoth(session);
+}
+
+// The caller's pattern, empty when the caller typed nothing.
+std::string AskPattern(Session& session) {
+  ClearInBrown(session);
+  LoadAreasWithMessages(session);
+  console::DrainOutput(session);
+  console::SetColour(session, 14, 0, "33;40;1");
+  ClearInBrown(session);
+  console::PrintAt(session, 1, 1, "Type in filename to locate (wildcard  *  is ok)",
+                   console::kNewLine);
+  return TrimSpaces(console::EditLine(session, 12, console::FileNameRefusedSet()));
+}
+
+// Counts the lines shown since the last page prompt and asks for the next
+// page once more than a screenful has gone by.
+class Pager {
+ public:
+  explicit Pager(Session& session) : session_(session) {}
+
+  // False when the caller stopped the listing at a page prompt.
+  bool Count(int lines) {
+    lines_ += lines;
+    if (lines_ <= kLinesPerPage) return true;
+    lines_ = 0;
+    console::SetColour(session_, 6, 0, "33;40");
+    console::PrintAt(session_, 0, 1, "Press <ENTER> to continue, <SPACE> to stop.",
+                     console::kNewLine);
+    const int answer = console::WaitForEnter(session_, 1);
+    console::SetColour(session_, 14, 0, "31;40;1");
+    return answer != console::kAnswerSpace;
+  }
+
+ private:
+  Session& session_;
+  int lines_ = 0;
+};
+
+// The header and matching files of one area; false when the caller stopped.
+bool ListArea(Session& session, Pager& pager, int areaNumber, const std::string& pattern) {
+  // A header is counted before it is shown, so a page break comes before it.
+  if (!pager.Count(2)) return false;
+  console::SetColour(session, 14, 0, "33;40;1");
+  console::ShowBoth(session, "", true);
+  ShowAreaLine(session, areaNumber);
+
+  auto& dirs = session.platform.dirs;
+  const auto searchPath = SearchPatternIn(session.areas.Area(areaNumber), pattern);
+  std::string name = searchPath ? dirs.MatchFirst(*searchPath) : std::string();
+  console::DrainOutput(session);
+  while (!TrimSpaces(name).empty()) {
+    console::SetColour(session, 12, 0, "31;40;1");
+    console::ShowBoth(session, name, true);
+    if (!pager.Count(1)) return false;
+    console::DrainOutput(session);
+    name = dirs.MatchNext();
+  }
+  return true;
+}
+
+}  // namespace
+
+void LocateFile(Session& session) {
+  const std::string pattern = AskPattern(session);
+  if (pattern.empty()) return;
+  console::PrintAt(session, 0, 1, "", console::kNewLine);
+
+  Pager pager(session);
+  for (int number = 1; number <= session.areas.count; ++number) {
+    if (!AreaAccessible(session, number)) continue;
+    if (!ListArea(session, pager, number, pattern)) return;
+  }
+  console::SetColour(session, 6, 0, "33;40");
+  console::PrintAt(session, 0, 1, "Press <ENTER> to continue.", console::kNewLine);
+  console::WaitForEnter(session, 0);
+  console::SetColour(session, 14, 0, "31;40;1");
+}
+
+}  // namespace taviron::areas

@@ -1,0 +1,125 @@
+// The statistics page: the caller's figures as the door holds them now. The
+// caller's copy goes out whole, in drained groups, before the local copy.
+#include "services/statistics.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/number_format.h"
+#include "console/status_line.h"
+
+namespace taviron::services {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n\r";
+constexpr std::string_view kHeading = "Statistics on ";
+constexpr std::string_view kPrompt = "Press <ENTER> to continue.";
+constexpr int kEnterOnly = 0;
+
+// Labels are 25 characters before a text and 24 before a number, so that a
+// number's sign falls in column 25 and a text starts in column 26.
+constexpr std::string_view kTextLabels[] = {
+    "User name              : ", "City State             : ", "Chat Status            : "};
+constexpr std::string_view kNumberLabels[] = {
+    "Security Level         :", "Uploads in Times       :", "Uploads in KiloBytes   :",
+    "Downloads in Times     :", "Downloads in KiloBytes :", "Time Left Today        :"};
+static_assert([] {
+  for (auto label : kTextLabels)
+    if (label.size() != 25) return false;
+  for (auto label : kNumberLabels)
+    if (label.size() != 24) return false;
+  return true;
+}());
+
+constexpr int kLabelForeground = 6;
+constexpr std::string_view kLabelRendition = "33;40";
+constexpr int kValueForeground = 14;
+constexpr std::string_view kValueRendition = "33;40;1";
+
+struct Entry {
+  std::string_view label;
+  std::string value;
+};
+
+void SendEntry(Session& session, const Entry& entry) {
+  console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+  console::Send(session, entry.label);
+  console::SetColour(session, kValueForeground, 0, kValueRendition);
+  console::Send(session, entry.value);
+  console::Send(session, kLineEnd);
+}
+
+void PrintEntry(Session& session, const Entry& entry) {
+  auto& screen = session.platform.screen;
+  screen.SetColour(kLabelForeground, 0);
+  console::PrintLocal(session, entry.label, false);
+  screen.SetColour(kValueForeground, 0);
+  console::PrintLocal(session, entry.value, true);
+}
+
+}  // namespace
+
+void ShowStatistics(Session& session) {
+  console::RedrawStatusLine(session);
+
+  const CallerRecord& caller = session.caller;
+  const std::string chat = session.wantsChat ? "Wants to Chat" : "Do not want Chat";
+  // The labelled lines in blocks: an empty line follows each block but the
+  // last, after which come the empty line and the prompt.
+  const std::vector<std::vector<Entry>> blocks = {
+      {{kTextLabels[0], caller.userName},
+       {kTextLabels[1], caller.city},
+       {kNumberLabels[0], console::PlainNumber(caller.securityLevel)}},
+      {{kNumberLabels[1], console::PlainNumber(caller.uploads)},
+       {kNumberLabels[2], console::PlainNumber(caller.uploadKB)}},
+      {{kNumberLabels[3], console::PlainNumber(caller.downloads)},
+       {kNumberLabels[4], console::PlainNumber(caller.downloadKB)}},
+      {{kNumberLabels[5], console::PlainNumber(session.clock.MinutesLeft())},
+       {kTextLabels[2], chat}},
+  };
+
+  console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+
+  if (session.remoteMode) {
+    console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+    console::Send(session, "\x1B[2J");
+    console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+    console::Send(session, kHeading);
+    console::Send(session, session.config.bbsName);
+    console::Send(session, kLineEnd);
+    console::Send(session, kLineEnd);
+    console::DrainOutput(session);
+    for (std::size_t block = 0; block < blocks.size(); ++block) {
+      for (const Entry& entry : blocks[block]) SendEntry(session, entry);
+      if (block + 1 < blocks.size()) {
+        console::Send(session, kLineEnd);
+        console::DrainOutput(session);
+      }
+    }
+    console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+    console::Send(session, kLineEnd);
+    // The serial channel completes this line with its own CR, without a LF.
+    console::Send(session, kPrompt);
+    console::Send(session, "\r");
+    console::DrainOutput(session);
+  }
+
+  auto& screen = session.platform.screen;
+  screen.SetColour(kLabelForeground, 0);
+  screen.Clear();
+  console::PrintLocal(session, std::string(kHeading) + session.config.bbsName, true);
+  console::PrintLocal(session, "", true);
+  for (std::size_t block = 0; block < blocks.size(); ++block) {
+    for (const Entry& entry : blocks[block]) PrintEntry(session, entry);
+    if (block + 1 < blocks.size()) console::PrintLocal(session, "", true);
+  }
+  screen.SetColour(kLabelForeground, 0);
+  console::PrintLocal(session, "", true);
+  console::PrintLocal(session, kPrompt, true);
+
+  console::WaitForEnter(session, kEnterOnly);
+}
+
+}  // namespace taviron::services
