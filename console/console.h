@@ -48,7 +48,8 @@ void ClearBoth(Session& session);
 bool IsAltH(std::string_view key);
 bool IsF1(std::string_view key);
 
-// Blocks until a key or a line byte waits, or until the clock's minute changes.
+// Blocks until a key or a line byte waits, or until the clock's minute changes
+// (worked out from the seconds of the time of day, so at most a minute).
 void AwaitInput(Session& session);
 
 }  // namespace taviron::console

@@ -11,7 +11,8 @@ std::string PlainNumber(long value);
 std::string TrimmedNumber(long value);
 // A single-precision value with at most seven significant digits, no leading
 // space, no trailing zeros, no "0" before the point of a value below 1, and the
-// exponent form from 10,000,000 on: "300", ".001", "2.5", "1.234568E+07".
+// exponent form from 10,000,000 on and below .001: "300", ".001", "2.5",
+// "1.234568E+07", "1E-04".
 std::string SingleText(float value);
 
 }  // namespace taviron::console

@@ -1,0 +1,78 @@
+// Output to both sides: colours, positioned text, the direct helpers, the
+// drain of the line and the idle wait of the key loops.
+#include "console/console.h"
+
+#include <cctype>
+#include <string>
+
+#include "console/status_line.h"
+
+namespace taviron::console {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n\r";
+
+// The wait used when the clock text cannot be read: short enough that a key
+// loop still notices a change of minute soon.
+constexpr int kFallbackWaitMs = 1000;
+
+}  // namespace
+
+void Send(Session& session, std::string_view bytes) {
+  if (session.remoteMode && !bytes.empty()) session.platform.line.Send(bytes);
+}
+
+void PrintLocal(Session& session, std::string_view text, bool endLine) {
+  auto& screen = session.platform.screen;
+  screen.Print(text);
+  if (endLine) screen.EndLine();
+}
+
+void ShowBoth(Session& session, std::string_view text, bool endLine) {
+  Send(session, text);
+  if (endLine) Send(session, kLineEnd);
+  PrintLocal(session, text, endLine);
+}
+
+void ClearBoth(Session& session) {
+  Send(session, "\x1B[2J");
+  session.platform.screen.Clear();
+}
+
+void SetColour(Session& session, int foreground, int background, std::string_view rendition) {
+  session.platform.screen.SetColour(foreground, background);
+  std::string sequence = "\x1B[";
+  sequence += rendition;
+  sequence += 'm';
+  Send(session, sequence);
+}
+
+void PrintAt(Session& session, int row, int column, std::string_view text, int newLine) {
+  if (row > 0) {
+    session.platform.screen.MoveCursor(row, column);
+    Send(session, "\x1B[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  }
+  ShowBoth(session, text, newLine == kNewLine);
+  DrainOutput(session);
+  CheckClock(session);
+}
+
+void DrainOutput(Session& session) {
+  if (session.remoteMode) session.platform.line.Drain();
+}
+
+void AwaitInput(Session& session) {
+  // "hh:mm:ss": the minute changes at the latest (60 - ss) seconds from now.
+  // Waking at that bound means one wake per idle minute, never before the
+  // change is due.
+  const std::string now = session.platform.clock.TimeOfDay();
+  int waitMs = kFallbackWaitMs;
+  if (now.size() >= 8 && std::isdigit(static_cast<unsigned char>(now[6])) &&
+      std::isdigit(static_cast<unsigned char>(now[7]))) {
+    const int seconds = (now[6] - '0') * 10 + (now[7] - '0');
+    if (seconds < 60) waitMs = (60 - seconds) * 1000;
+  }
+  session.platform.clock.WaitForInput(waitMs);
+}
+
+}  // namespace taviron::console

@@ -1,0 +1,65 @@
+// Key input from both sides: one poll, the hot keys and the Enter wait.
+
+#include "console/console.h"
+#include "console/key_poll.h"
+#include "console/status_line.h"
+#include "platform/keyboard.h"
+
+namespace taviron::console {
+namespace {
+
+// Only A to Z: bytes from 128 up and the scan codes of the extended keys that
+// fall outside that range stay as they are.
+char LowerLetter(char byte) {
+  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+bool IsExtended(std::string_view key, char scanCode) {
+  return key.size() == 2 && key[0] == '\0' && key[1] == scanCode;
+}
+
+}  // namespace
+
+PolledKeys PollBothSides(Session& session) {
+  PolledKeys keys;
+  keys.local = session.platform.keyboard.ReadKey();
+  for (char& byte : keys.local) byte = LowerLetter(byte);
+  if (session.remoteMode && session.platform.line.Waiting() > 0) {
+    if (auto byte = session.platform.line.Take()) {
+      keys.remote = static_cast<std::uint8_t>(LowerLetter(static_cast<char>(*byte)));
+    }
+  }
+  return keys;
+}
+
+std::string PollKey(Session& session) {
+  return PollBothSides(session).Winner();
+}
+
+bool IsAltH(std::string_view key) {
+  return IsExtended(key, platform::kScanAltH);
+}
+bool IsF1(std::string_view key) {
+  return IsExtended(key, platform::kScanF1);
+}
+
+int WaitForEnter(Session& session, int allowSpace) {
+  for (;;) {
+    RefreshTimeLeft(session);
+    CheckClock(session);
+    const std::string key = PollKey(session);
+    if (key.empty()) {
+      AwaitInput(session);
+      continue;
+    }
+    if (IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
+    if (IsF1(key)) {
+      ShowStatusLine(session);
+      continue;
+    }
+    if (key == "\r") return kAnswerEnter;
+    if (key == " " && allowSpace == kAnswerSpace) return kAnswerSpace;
+  }
+}
+
+}  // namespace taviron::console
