@@ -5,6 +5,13 @@
 
 namespace taviron::platform {
 
+// Thrown by a wait when the host asked the door to stop (hang-up, terminate,
+// interrupt), so that the door can release the line and the terminal on its
+// way out.
+struct HostSignalled {
+  int signo = 0;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;

@@ -1,0 +1,124 @@
+// Turns the DOS paths of the BBS's files into host paths. Names on the host
+// may be spelled in any case; each component is looked up in its directory
+// so that "C:\BBS\EXITINFO.BBS" finds "exitinfo.bbs".
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace taviron::platform {
+
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char Folded(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Folded(a[i]) != Folded(b[i])) return false;
+  }
+  return true;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string Joined(const std::string& root, const std::vector<std::string>& components) {
+  std::string path = root;
+  for (const std::string& component : components) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += component;
+  }
+  return path.empty() ? "/" : path;
+}
+
+// The spelling on disk of `component` inside `directory`: the exact name when
+// it exists, else the first (in byte order) of the names equal to it ignoring
+// case, else the component as given.
+std::string SpellingOnDisk(const std::string& directory, const std::string& component) {
+  const std::string exact = directory + (directory.back() == '/' ? "" : "/") + component;
+  if (EntryExists(exact)) return component;
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return component;
+  std::string best;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!SameIgnoringCase(name, component)) continue;
+    if (best.empty() || name < best) best = name;
+  }
+  ::closedir(listing);
+  return best.empty() ? component : best;
+}
+
+std::vector<std::string> HostComponents(std::string_view hostPath) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= hostPath.size()) {
+    std::size_t end = hostPath.find('/', start);
+    if (end == std::string_view::npos) end = hostPath.size();
+    if (end > start) components.emplace_back(hostPath.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
+}  // namespace
+
+DosPathResolver::DosPathResolver(std::string workingDirectory) {
+  std::error_code error;
+  std::filesystem::path path = workingDirectory.empty() ? std::filesystem::current_path(error)
+                                                        : std::filesystem::path(workingDirectory);
+  if (path.is_relative()) path = std::filesystem::absolute(path, error);
+  workingDirectory_ = Joined("/", HostComponents(path.lexically_normal().string()));
+}
+
+std::string DosPathResolver::Resolve(std::string_view dosPath) const {
+  // The result is `root` followed by `components`; ".." never climbs above
+  // the root, as on DOS where "C:\.." is "C:\".
+  std::string root = "/";
+  std::vector<std::string> components;
+  std::string_view rest = dosPath;
+  if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
+    const std::string entry = workingDirectory_ + "/drive_" + Folded(rest[0]);
+    if (EntryExists(entry)) root = entry;
+    rest.remove_prefix(2);
+  } else if (rest.empty() || !IsSeparator(rest.front())) {
+    // Relative paths may climb out of the working directory, like a relative
+    // host path would.
+    components = HostComponents(workingDirectory_);
+  }
+
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = start;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    const std::string component(rest.substr(start, end - start));
+    start = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    components.push_back(SpellingOnDisk(Joined(root, components), component));
+  }
+  return Joined(root, components);
+}
+
+}  // namespace taviron::platform

@@ -1,0 +1,99 @@
+// The clock: local time of day, sleeps ended by a local key, and the wait for
+// input that the key loops block in.
+#include "platform/linux/linux_clock.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+
+#include "platform/linux/linux_serial.h"
+#include "platform/linux/linux_signals.h"
+
+namespace taviron::platform::linux_host {
+
+namespace {
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+}
+
+}  // namespace
+
+LinuxClock::LinuxClock(const ScreenModel& screen, ScreenView& view, Keyboard& keyboard,
+                       int keyboardDescriptor, LinuxSerialLine& line, const SignalWatch* signals)
+    : screen_(screen),
+      view_(view),
+      keyboard_(keyboard),
+      keyboardDescriptor_(keyboardDescriptor),
+      line_(line),
+      signals_(signals) {}
+
+std::string LinuxClock::TimeOfDay() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr) return "00:00:00";
+  char text[9];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+LinuxClock::Woken LinuxClock::PollUntil(Instant deadline, bool watchLine) {
+  const int timeout = MillisecondsUntil(deadline);
+
+  pollfd watched[3] = {{keyboardDescriptor_, POLLIN, 0},
+                       {watchLine ? line_.InputDescriptor() : -1, POLLIN, 0},
+                       {signals_ != nullptr ? signals_->Descriptor() : -1, POLLIN, 0}};
+  const int ready = ::poll(watched, 3, timeout);
+  if (ready < 0) {
+    // A signal lands here as EINTR and is seen by the caller's next check;
+    // any other failure ends the wait rather than looping on it.
+    return errno == EINTR ? Woken::Other : Woken::Failed;
+  }
+  const short keyboard = watched[0].revents;
+  if ((keyboard & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    // The terminal has gone: polling it again would wake at once for ever.
+    keyboardDescriptor_ = -1;
+  }
+  if ((keyboard & POLLIN) != 0) return Woken::Keyboard;
+  return ready > 0 ? Woken::Other : Woken::Nothing;
+}
+
+void LinuxClock::Sleep(double seconds) {
+  view_.Present(screen_);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(std::clamp(seconds, 0.0, 86400.0)));
+  for (;;) {
+    if (signals_ != nullptr) signals_->ThrowIfSignalled();
+    if (keyboard_.KeyWaiting()) return;
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    // A key being typed ends the sleep even before it is fully decoded; it
+    // stays with the keyboard for whoever reads next.
+    const Woken woken = PollUntil(deadline, false);
+    if (woken == Woken::Keyboard || woken == Woken::Failed) return;
+  }
+}
+
+void LinuxClock::WaitForInput(int timeoutMs) {
+  view_.Present(screen_);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    if (signals_ != nullptr) signals_->ThrowIfSignalled();
+    // The keyboard may hold keys decoded earlier and the line bytes read
+    // earlier, which no descriptor shows.
+    if (keyboard_.KeyWaiting() || line_.Waiting() > 0) return;
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    // Line activity is looked at by Waiting() above: bytes end the wait, a
+    // hang-up takes the line out of the poll.
+    const Woken woken = PollUntil(deadline, true);
+    if (woken == Woken::Keyboard || woken == Woken::Failed) return;
+  }
+}
+
+}  // namespace taviron::platform::linux_host

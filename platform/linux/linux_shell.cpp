@@ -1,0 +1,97 @@
+// The command interpreter: the first word of the line is resolved like any
+// DOS path and executed with execv, the other words passed as they are, so
+// blanks are the only thing in the line that means anything.
+#include "platform/linux/linux_shell.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace taviron::platform::linux_host {
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::vector<std::string> Words(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    const std::size_t start = at;
+    while (at < line.size() && !IsBlank(line[at])) ++at;
+    if (at > start) words.emplace_back(line.substr(start, at - start));
+  }
+  return words;
+}
+
+bool IsPlainFile(const std::string& hostPath) {
+  struct stat info {};
+  return ::stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::string LinuxShell::FindProgram(std::string_view word) const {
+  for (const char* suffix : {"", ".com", ".exe", ".bat", ".sh"}) {
+    const std::string candidate = resolver_.Resolve(std::string(word) + suffix);
+    if (IsPlainFile(candidate)) return candidate;
+  }
+  return {};
+}
+
+void LinuxShell::RunShellCommand(std::string_view commandLine) {
+  const std::vector<std::string> words = Words(commandLine);
+  if (words.empty()) return;
+  const std::string program = FindProgram(words.front());
+  if (program.empty()) return;
+  view_.Suspend();
+  RunAndWait(program, words);
+  view_.Resume();
+  view_.Present(screen_);
+}
+
+void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::string>& words) {
+  // Everything the child needs is built before fork: between fork and exec
+  // only async-signal-safe calls are allowed.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (std::size_t i = 1; i < words.size(); ++i)
+    argv.push_back(const_cast<char*>(words[i].c_str()));
+  argv.push_back(nullptr);
+  const std::string& directory = resolver_.WorkingDirectory();
+
+  // Like system(): a Ctrl-C or Ctrl-\ typed at the program while it owns the
+  // terminal is meant for the program, not for the door waiting behind it.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction oldInterrupt {};
+  struct sigaction oldQuit {};
+  ::sigaction(SIGINT, &ignore, &oldInterrupt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signo, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::chdir(directory.c_str()) == 0) ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  if (child > 0) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::sigaction(SIGINT, &oldInterrupt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+}
+
+}  // namespace taviron::platform::linux_host

@@ -1,0 +1,36 @@
+// Runs the outside programs of the door (the transfer program) straight from
+// a DOS-style command line, with no shell in between.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/command_interpreter.h"
+#include "platform/dos_path.h"
+#include "platform/screen_model.h"
+
+namespace taviron::platform::linux_host {
+
+class LinuxShell : public CommandInterpreter {
+ public:
+  // The terminal is handed to the program through `view` and repainted from
+  // `screen` afterwards.
+  LinuxShell(const DosPathResolver& resolver, const ScreenModel& screen, ScreenView& view)
+      : resolver_(resolver), screen_(screen), view_(view) {}
+
+  void RunShellCommand(std::string_view commandLine) override;
+
+  // The host file that a command's first word names: the name itself, else
+  // the name with .com, .exe, .bat or .sh (in that order, letter case
+  // ignored); empty when none is a plain file.
+  std::string FindProgram(std::string_view word) const;
+
+ private:
+  void RunAndWait(const std::string& program, const std::vector<std::string>& arguments);
+
+  const DosPathResolver& resolver_;
+  const ScreenModel& screen_;
+  ScreenView& view_;
+};
+
+}  // namespace taviron::platform::linux_host

@@ -1,0 +1,96 @@
+// DOS paths turned into host paths over a real directory tree: letter case,
+// drive entries, separators, "." and "..", and names that do not exist yet.
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace taviron::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// root/work is the working directory; its drive_c names root/cdrive and its
+// drive_e is a plain directory.
+class DosPathTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/taviron-dospath-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    root_ = name;
+    fs::create_directories(root_ / "work" / "Sub");
+    fs::create_directories(root_ / "work" / "drive_e" / "Games");
+    fs::create_directories(root_ / "cdrive" / "BBS" / "FILES");
+    fs::create_symlink(root_ / "cdrive", root_ / "work" / "drive_c");
+    for (const char* file :
+         {"cdrive/BBS/ExitInfo.bbs", "work/Local.TXT", "work/BOTH.TXT", "work/Both.txt"}) {
+      std::ofstream(root_ / file) << "x";
+    }
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string Host(const std::string& relative) const { return (root_ / relative).string(); }
+
+  fs::path root_;
+};
+
+TEST_F(DosPathTree, ResolvesPathsAgainstTheDisk) {
+  const DosPathResolver resolver(Host("work"));
+  struct Case {
+    const char* dos;
+    std::string host;
+  };
+  const Case cases[] = {
+      // Letter case ignored in every component, the spelling on disk kept.
+      {"C:\\BBS\\EXITINFO.BBS", Host("work/drive_c/BBS/ExitInfo.bbs")},
+      {"c:/bbs/exitinfo.BBS", Host("work/drive_c/BBS/ExitInfo.bbs")},
+      // Trailing and doubled separators.
+      {"C:\\BBS\\FILES\\", Host("work/drive_c/BBS/FILES")},
+      {"C:\\\\bbs//files\\\\", Host("work/drive_c/BBS/FILES")},
+      // A drive alone is its root; a drive entry may be a plain directory.
+      {"C:", Host("work/drive_c")},
+      {"e:\\GAMES", Host("work/drive_e/Games")},
+      // Names that match nothing keep the spelling given, also below them.
+      {"C:\\BBS\\TRLIST.TMP", Host("work/drive_c/BBS/TRLIST.TMP")},
+      {"C:\\NoSuch\\Dir\\x.Y", Host("work/drive_c/NoSuch/Dir/x.Y")},
+      // "." and ".."; ".." stops at the drive's root.
+      {"C:\\BBS\\.\\FILES\\..\\exitinfo.bbs", Host("work/drive_c/BBS/ExitInfo.bbs")},
+      {"C:\\..\\..\\bbs", Host("work/drive_c/BBS")},
+      // Without a drive: relative to the working directory, which ".." may leave.
+      {"local.txt", Host("work/Local.TXT")},
+      {"SUB\\..\\LOCAL.TXT", Host("work/Local.TXT")},
+      {"..\\CDRIVE\\bbs", Host("cdrive/BBS")},
+      {"", Host("work")},
+      // An exact match wins over other spellings; otherwise the first of them
+      // in byte order.
+      {"BOTH.TXT", Host("work/BOTH.TXT")},
+      {"Both.txt", Host("work/Both.txt")},
+      {"both.txt", Host("work/BOTH.TXT")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolver.Resolve(c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosPathTree, DriveWithoutEntryAndLeadingSeparatorMeanTheHostRoot) {
+  const DosPathResolver resolver(Host("work"));
+  // The host's /tmp, found through the listing of "/" whatever the case.
+  EXPECT_EQ(resolver.Resolve("D:\\TMP"), "/tmp");
+  EXPECT_EQ(resolver.Resolve("\\Tmp\\"), "/tmp");
+  EXPECT_EQ(resolver.Resolve("/"), "/");
+  EXPECT_EQ(resolver.Resolve("Z:\\.."), "/");
+}
+
+TEST_F(DosPathTree, RelativeWorkingDirectoryIsMadeAbsolute) {
+  const fs::path before = fs::current_path();
+  fs::current_path(root_);
+  const DosPathResolver resolver("work/");
+  fs::current_path(before);
+  EXPECT_EQ(resolver.WorkingDirectory(), Host("work"));
+  EXPECT_EQ(resolver.Resolve("C:\\BBS"), Host("work/drive_c/BBS"));
+}
+
+}  // namespace
+}  // namespace taviron::platform
