@@ -1,0 +1,385 @@
+// The sysop's terminal through ncursesw: draws the displayed page of the
+// screen model with the PC's colours and glyphs, touching only cells that
+// changed, and decodes the terminal's key bytes into PC keys. Without a
+// terminal on standard input and output it runs headless.
+#include "platform/linux/terminal.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/linux/cp437.h"
+#include "platform/linux/key_decoder.h"
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
+
+namespace taviron::platform::linux_host {
+
+namespace {
+
+// How long the rest of an escape sequence may take to arrive before a lone
+// Esc is taken as the Esc key.
+constexpr int kEscapeWaitMs = 40;
+
+class HeadlessConsole final : public TerminalConsole {
+ public:
+  void Present(const ScreenModel&) override {}
+  void Suspend() override {}
+  void Resume() override {}
+  std::string ReadKey() override { return {}; }
+  bool KeyWaiting() override { return false; }
+  int InputDescriptor() const override { return -1; }
+  void Shutdown() override {}
+};
+
+// PC colour numbers have blue in bit 0 and red in bit 2; curses has them the
+// other way round.
+short CursesColour(int pc, bool sixteen) {
+  const int low = ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
+  return static_cast<short>(low + ((sixteen && (pc & 8)) ? 8 : 0));
+}
+
+// Colour pairs are numbered from light grey on black. Where the terminal has
+// pairs to spare they start at 1; with only 64 pairs light grey on black takes
+// pair 0, the terminal's default colours, which are those on such terminals.
+short PairFor(int foreground, int background, int base) {
+  return static_cast<short>((foreground ^ 7) * 8 + background + base);
+}
+
+struct TerminalKey {
+  const char* capability;
+  std::string key;
+};
+
+std::array<TerminalKey, 22> TerminalKeys() {
+  const auto f = [](int n) { return ExtendedKey(static_cast<char>(scan::kF1 + n - 1)); };
+  return {{{"kf1", f(1)},
+           {"kf2", f(2)},
+           {"kf3", f(3)},
+           {"kf4", f(4)},
+           {"kf5", f(5)},
+           {"kf6", f(6)},
+           {"kf7", f(7)},
+           {"kf8", f(8)},
+           {"kf9", f(9)},
+           {"kf10", f(10)},
+           {"kf11", ExtendedKey(scan::kF11)},
+           {"kf12", ExtendedKey(scan::kF12)},
+           {"kcuu1", ExtendedKey(scan::kUp)},
+           {"kcud1", ExtendedKey(scan::kDown)},
+           {"kcub1", ExtendedKey(scan::kLeft)},
+           {"kcuf1", ExtendedKey(scan::kRight)},
+           {"khome", ExtendedKey(scan::kHome)},
+           {"kend", ExtendedKey(scan::kEnd)},
+           {"kpp", ExtendedKey(scan::kPageUp)},
+           {"knp", ExtendedKey(scan::kPageDown)},
+           {"kich1", ExtendedKey(scan::kInsert)},
+           {"kdch1", ExtendedKey(scan::kDelete)}}};
+}
+
+bool IsCapability(const char* value) {
+  return value != nullptr && value != reinterpret_cast<char*>(-1) && value[0] != '\0';
+}
+
+class CursesConsole;
+CursesConsole* liveConsole = nullptr;
+
+class CursesConsole final : public TerminalConsole {
+ public:
+  static std::unique_ptr<TerminalConsole> Start();
+  ~CursesConsole() override;
+
+  void Present(const ScreenModel& model) override;
+  void Suspend() override;
+  void Resume() override;
+  std::string ReadKey() override;
+  bool KeyWaiting() override;
+  int InputDescriptor() const override { return inputClosed_ ? -1 : STDIN_FILENO; }
+  void Shutdown() override;
+
+ private:
+  CursesConsole(SCREEN* screen, bool utf8) : screen_(screen), utf8_(utf8), decoder_(utf8) {}
+  void KeepNormalScreen();
+  void SetUpModes();
+  void SetUpColours();
+  void LearnKeys();
+  void FollowResize();
+  void DrawCell(int row, int column, const Cell& cell);
+  void ApplyCursorMode(int mode);
+  bool ReadInput(int timeoutMs);
+  void Pump();
+
+  SCREEN* screen_;
+  bool utf8_;
+  bool colours_ = false;
+  bool sixteen_ = false;
+  int pairBase_ = 0;
+  bool active_ = true;  // curses owns the terminal
+  bool ended_ = false;
+  bool inputClosed_ = false;
+  Page shown_{};
+  bool shownValid_ = false;
+  int cursorMode_ = -1;  // as last given to curs_set
+  int wantedCursorMode_ = 1;
+  KeyDecoder decoder_;
+};
+
+void ShutdownAtExit() {
+  if (liveConsole != nullptr) liveConsole->Shutdown();
+}
+
+std::unique_ptr<TerminalConsole> CursesConsole::Start() {
+  std::setlocale(LC_CTYPE, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) return nullptr;
+  set_term(screen);
+  std::unique_ptr<CursesConsole> console(new CursesConsole(screen, utf8));
+  console->KeepNormalScreen();
+  console->SetUpModes();
+  console->SetUpColours();
+  console->LearnKeys();
+  static const bool registered = std::atexit(ShutdownAtExit) == 0;
+  (void)registered;
+  liveConsole = console.get();
+  return console;
+}
+
+CursesConsole::~CursesConsole() {
+  Shutdown();
+  if (liveConsole == this) liveConsole = nullptr;
+  delscreen(screen_);
+}
+
+std::string* capturedOutput = nullptr;
+
+int CaptureByte(int byte) {
+  capturedOutput->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+// The door's last screen must stay in the terminal after it ends, so curses
+// may not switch to the alternate screen. newterm has already queued the
+// switch: it is sent, then at once undone, and emptying both strings keeps
+// endwin and the return from endwin off the alternate screen.
+void CursesConsole::KeepNormalScreen() {
+  char* enter = tigetstr("smcup");
+  char* leave = tigetstr("rmcup");
+  const bool switches = IsCapability(enter);
+  std::string undo;
+  if (switches && IsCapability(leave)) {
+    capturedOutput = &undo;
+    tputs(leave, 1, CaptureByte);
+    capturedOutput = nullptr;
+  }
+  if (IsCapability(leave)) leave[0] = '\0';
+  if (switches) enter[0] = '\0';
+  if (undo.empty()) return;
+  wrefresh(stdscr);
+  for (std::size_t sent = 0; sent < undo.size();) {
+    const ssize_t count = write(STDOUT_FILENO, undo.data() + sent, undo.size() - sent);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    sent += static_cast<std::size_t>(count);
+  }
+  // What curses drew went to the other screen: the next refresh draws it all.
+  clearok(curscr, TRUE);
+}
+
+void CursesConsole::SetUpModes() {
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);  // keys are decoded from the raw bytes
+  meta(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  idlok(stdscr, TRUE);
+}
+
+void CursesConsole::SetUpColours() {
+  if (!has_colors() || start_color() != OK || COLOR_PAIRS < 64) return;
+  colours_ = true;
+  sixteen_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+  const int foregrounds = sixteen_ ? 16 : 8;
+  pairBase_ = COLOR_PAIRS > foregrounds * 8 ? 1 : 0;
+  // With the terminal's default colours known to curses, endwin does not
+  // blank the bottom row to reset the colours, so the last screen stays whole.
+  if (use_default_colors() == ERR) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  for (int foreground = 0; foreground < foregrounds; ++foreground) {
+    for (int background = 0; background < 8; ++background) {
+      const short pair = PairFor(foreground, background, pairBase_);
+      if (pair == 0) continue;
+      init_pair(pair, CursesColour(foreground, sixteen_), CursesColour(background, sixteen_));
+    }
+  }
+}
+
+void CursesConsole::LearnKeys() {
+  for (const TerminalKey& entry : TerminalKeys()) {
+    const char* value = tigetstr(entry.capability);
+    if (IsCapability(value)) decoder_.AddSequence(value, entry.key);
+  }
+}
+
+void CursesConsole::FollowResize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  if (size.ws_row == LINES && size.ws_col == COLS) return;
+  resizeterm(size.ws_row, size.ws_col);
+  shownValid_ = false;
+  clearok(curscr, TRUE);
+}
+
+void CursesConsole::DrawCell(int row, int column, const Cell& cell) {
+  const int foreground = cell.foreground & 15;
+  const int background = cell.background & 7;
+  attr_t attributes = A_NORMAL;
+  short pair = 0;
+  if (colours_) {
+    pair = PairFor(sixteen_ ? foreground : foreground & 7, background, pairBase_);
+    if (!sixteen_ && (foreground & 8)) attributes |= A_BOLD;
+  } else {
+    if (foreground & 8) attributes |= A_BOLD;
+    if (background != 0) attributes |= A_REVERSE;
+  }
+  if (cell.foreground & 16) attributes |= A_BLINK;
+  const wchar_t glyph[2] = {
+      utf8_ ? static_cast<wchar_t>(Cp437ToUnicode(cell.character))
+            : static_cast<wchar_t>(static_cast<unsigned char>(Cp437ToAscii(cell.character))),
+      L'\0'};
+  cchar_t drawn;
+  setcchar(&drawn, glyph, attributes, pair, nullptr);
+  // Writing without moving the cursor also fills the bottom right cell safely.
+  mvwadd_wchnstr(stdscr, row, column, &drawn, 1);
+}
+
+void CursesConsole::ApplyCursorMode(int mode) {
+  if (mode == cursorMode_) return;
+  if (curs_set(mode) == ERR && mode == 2) curs_set(1);
+  cursorMode_ = mode;
+}
+
+void CursesConsole::Present(const ScreenModel& model) {
+  if (!active_ || ended_) return;
+  FollowResize();
+  const Page& page = model.Displayed();
+  const int shownRows = std::min(LINES, kScreenRows);
+  const int shownColumns = std::min(COLS, kScreenColumns);
+  for (int row = 0; row < shownRows; ++row) {
+    for (int column = 0; column < shownColumns; ++column) {
+      const std::size_t index = static_cast<std::size_t>(row * kScreenColumns + column);
+      if (shownValid_ && page[index] == shown_[index]) continue;
+      DrawCell(row, column, page[index]);
+      shown_[index] = page[index];
+    }
+  }
+  shownValid_ = true;
+
+  // A block cursor for a tall shape, the underline otherwise.
+  const int height = model.CursorShapeEnd() - model.CursorShapeStart();
+  wantedCursorMode_ = !model.CursorVisible() ? 0 : (height >= 3 ? 2 : 1);
+  const int cursorRow = std::min(model.CursorRow(), shownRows) - 1;
+  const int cursorColumn = std::min(model.CursorColumn(), shownColumns) - 1;
+  wmove(stdscr, std::max(cursorRow, 0), std::max(cursorColumn, 0));
+  ApplyCursorMode(wantedCursorMode_);
+  wrefresh(stdscr);
+}
+
+void CursesConsole::Suspend() {
+  if (!active_ || ended_) return;
+  def_prog_mode();
+  endwin();
+  cursorMode_ = -1;  // endwin shows the cursor again
+  active_ = false;
+}
+
+void CursesConsole::Resume() {
+  if (active_ || ended_) return;
+  reset_prog_mode();
+  active_ = true;
+  FollowResize();
+  // The other program drew over the screen: send all of it again.
+  clearok(curscr, TRUE);
+  ApplyCursorMode(wantedCursorMode_);
+  wrefresh(stdscr);
+}
+
+void CursesConsole::Shutdown() {
+  if (ended_) return;
+  ended_ = true;
+  if (!active_) return;
+  active_ = false;
+  endwin();
+  // endwin leaves the cursor on the terminal's last row; when that row is the
+  // status row, a line end keeps the shell's prompt from writing over it.
+  if (LINES <= kScreenRows) {
+    const char lineEnd = '\n';
+    [[maybe_unused]] const auto written = write(STDOUT_FILENO, &lineEnd, 1);
+  }
+}
+
+// Reads what the terminal has sent, waiting at most `timeoutMs`; false when
+// nothing came.
+bool CursesConsole::ReadInput(int timeoutMs) {
+  if (inputClosed_) return false;
+  pollfd descriptor{STDIN_FILENO, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = poll(&descriptor, 1, timeoutMs);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return false;
+  char bytes[256];
+  ssize_t count = 0;
+  do {
+    count = read(STDIN_FILENO, bytes, sizeof bytes);
+  } while (count < 0 && errno == EINTR);
+  if (count <= 0) {
+    // The terminal went away: no more keys, and nothing left to poll.
+    if (count == 0 || errno != EAGAIN) inputClosed_ = true;
+    return false;
+  }
+  decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)));
+  return true;
+}
+
+void CursesConsole::Pump() {
+  if (ended_ || !active_) return;
+  ReadInput(0);
+  while (decoder_.Pending()) {
+    if (!ReadInput(kEscapeWaitMs)) decoder_.Flush();
+  }
+}
+
+std::string CursesConsole::ReadKey() {
+  Pump();
+  return decoder_.Next();
+}
+
+bool CursesConsole::KeyWaiting() {
+  Pump();
+  return decoder_.HasKey();
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
+  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
+    if (auto console = CursesConsole::Start()) return console;
+  }
+  return std::make_unique<HeadlessConsole>();
+}
+
+}  // namespace taviron::platform::linux_host
