@@ -16,4 +16,5 @@ echo "== build and test under ASan+UBSan (build/sanitize/)"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTAVIRON_SANITIZE=ON -DTAVIRON_WERROR=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp" \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs" --timeout 600

@@ -70,6 +70,9 @@ void LinuxMachine::Shutdown() {
   parts_->shutDown = true;
   parts_->line.Close();
   parts_->files.CloseAll();
+  // The door's last screen (a final or error screen) has not been shown yet:
+  // the terminal is only brought up to date while the door waits.
+  parts_->console->Present(parts_->screen);
   parts_->console->Shutdown();
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -121,6 +122,8 @@ class CursesConsole final : public TerminalConsole {
   void Pump();
 
   SCREEN* screen_;
+  int lastCursorRow_ = 1;
+  int lastCursorColumn_ = 1;
   bool utf8_;
   bool colours_ = false;
   bool sixteen_ = false;
@@ -294,6 +297,8 @@ void CursesConsole::Present(const ScreenModel& model) {
   const int cursorRow = std::min(model.CursorRow(), shownRows) - 1;
   const int cursorColumn = std::min(model.CursorColumn(), shownColumns) - 1;
   wmove(stdscr, std::max(cursorRow, 0), std::max(cursorColumn, 0));
+  lastCursorRow_ = std::max(cursorRow, 0) + 1;
+  lastCursorColumn_ = std::max(cursorColumn, 0) + 1;
   ApplyCursorMode(wantedCursorMode_);
   wrefresh(stdscr);
 }
@@ -323,12 +328,14 @@ void CursesConsole::Shutdown() {
   if (!active_) return;
   active_ = false;
   endwin();
-  // endwin leaves the cursor on the terminal's last row; when that row is the
-  // status row, a line end keeps the shell's prompt from writing over it.
-  if (LINES <= kScreenRows) {
-    const char lineEnd = '\n';
-    [[maybe_unused]] const auto written = write(STDOUT_FILENO, &lineEnd, 1);
-  }
+  // endwin leaves the cursor on the terminal's last row. Put it back where the
+  // door's own cursor stood, as the PC does when a program ends, so the shell's
+  // prompt follows the last screen instead of scrolling its top row away or
+  // writing over the status row.
+  char position[32];
+  const int length =
+      std::snprintf(position, sizeof position, "\x1b[%d;%dH", lastCursorRow_, lastCursorColumn_);
+  [[maybe_unused]] const auto written = write(STDOUT_FILENO, position, length);
 }
 
 // Reads what the terminal has sent, waiting at most `timeoutMs`; false when
