@@ -1,0 +1,101 @@
+// The session runner. Failures and ends of the session arrive here as
+// exceptions (see session/failure.h); the runner draws the screen that
+// belongs to them and then closes the files and the caller's line.
+#include "startup/door_runner.h"
+
+#include "startup/caller_record.h"
+#include "startup/config.h"
+#include "startup/drop_file.h"
+#include "startup/session_end.h"
+
+namespace taviron::startup {
+
+namespace {
+
+// Start-up after the sizing of the tables; each file is read under the mode
+// whose error screen names it. Returns only if the main menu ever came back.
+void StartUp(Session& session, const DoorParts& parts) {
+  session.failureMode = FailureMode::GeneralError;
+  session.clock.minutesUsed = -1;
+  session.platform.screen.SelectPages(0, 0);
+  session.failureMode = FailureMode::ConfigFileError;
+  ReadDoorConfig(session);
+  session.failureMode = FailureMode::CallerRecordError;
+  ReadCallerRecord(session);
+  session.failureMode = FailureMode::DropFileError;
+  ReadDropFile(session);
+  session.failureMode = FailureMode::GeneralError;
+  StartSession(session, parts.menu);
+}
+
+// Runs the session until nothing more is to be shown.
+void RunToTheEnd(Session& session, const DoorParts& parts) {
+  // A failure this early, before any failure mode is set, ends at once.
+  if (parts.sizeTables) {
+    try {
+      parts.sizeTables(session);
+    } catch (const FailureRaised&) {
+      return;
+    }
+  }
+
+  enum class Stage { StartUp, ErrorScreen, FinalScreen };
+  Stage stage = Stage::StartUp;
+  FailureMode failedUnder = FailureMode::GeneralError;
+  EndReason reason = EndReason::NormalEnd;
+  bool errorScreenShown = false;
+  for (;;) {
+    try {
+      switch (stage) {
+        case Stage::StartUp:
+          StartUp(session, parts);
+          return;
+        case Stage::ErrorScreen:
+          errorScreenShown = true;
+          ShowErrorScreen(session, failedUnder);
+        case Stage::FinalScreen:
+          DrawFinalScreen(session, reason);
+          return;
+      }
+    } catch (const FailureRaised& failure) {
+      // An error screen is the last thing shown: a failure while one is on
+      // its way ends the session as it stands.
+      if (errorScreenShown) return;
+      stage = Stage::ErrorScreen;
+      failedUnder = failure.mode;
+    } catch (const SessionEnded& ended) {
+      // Drawing a final screen may end the session anew (the clock running
+      // out inside its PrintAt); the newer reason's screen is drawn instead.
+      if (ended.reason == EndReason::AfterError) return;
+      stage = Stage::FinalScreen;
+      reason = ended.reason;
+    } catch (const CallerRefused&) {
+      return;
+    }
+  }
+}
+
+void CloseLine(Session& session) {
+  // The line is open exactly when the session runs in RemoteMode.
+  if (session.remoteMode) session.platform.line.Close();
+}
+
+}  // namespace
+
+void RunSession(Session& session, const DoorParts& parts) {
+  try {
+    RunToTheEnd(session, parts);
+  } catch (...) {
+    CloseLine(session);
+    throw;
+  }
+  session.platform.files.CloseAll();
+  CloseLine(session);
+}
+
+void RunDoor(platform::Platform& machine, const DoorParts& parts) {
+  Session session(machine);
+  RunSession(session, parts);
+}
+
+}  // namespace taviron::startup
