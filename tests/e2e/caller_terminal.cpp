@@ -1,0 +1,199 @@
+// The caller's side of the line for the end-to-end tests.
+#include "tests/e2e/caller_terminal.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace taviron::e2e {
+
+namespace {
+
+// ZMODEM hex headers: ZRQINIT opens a sender's session, ZRINIT a receiver's.
+constexpr std::string_view kSenderStart =
+    "**\x18"
+    "B00";
+constexpr std::string_view kReceiverReady =
+    "**\x18"
+    "B01";
+constexpr std::string_view kCancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18\b\b\b\b\b\b\b\b\b\b";
+
+void SetNonBlocking(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// Reads what is there; false at the end or on an error.
+bool ReadReady(int fd, std::string& into) {
+  char buffer[16384];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      into.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    return got < 0 && (errno == EAGAIN || errno == EINTR);
+  }
+}
+
+void WriteReady(int fd, std::string& pending, bool isSocket) {
+  while (!pending.empty()) {
+    const ssize_t put = isSocket ? ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL)
+                                 : ::write(fd, pending.data(), pending.size());
+    if (put <= 0) {
+      if (put < 0 && errno != EAGAIN && errno != EINTR) pending.clear();
+      return;
+    }
+    pending.erase(0, static_cast<std::size_t>(put));
+  }
+}
+
+// How many bytes at the end of `bytes` could begin a ZMODEM header.
+std::size_t HeaderPrefixAtEnd(std::string_view bytes) {
+  for (std::size_t keep = std::min(bytes.size(), kSenderStart.size() - 1); keep > 0; --keep) {
+    if (bytes.substr(bytes.size() - keep) == kSenderStart.substr(0, keep)) return keep;
+  }
+  return 0;
+}
+
+}  // namespace
+
+CallerTerminal::CallerTerminal(const std::filesystem::path& deviceLink) : link_(deviceLink) {
+  char name[256];
+  if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  termios raw{};
+  ::tcgetattr(slave_, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave_, TCSANOW, &raw);
+  SetNonBlocking(master_);
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  std::filesystem::remove(link_);
+  std::filesystem::create_symlink(name, link_);
+}
+
+CallerTerminal::~CallerTerminal() {
+  if (peer_ > 0) {
+    ::kill(peer_, SIGKILL);
+    ::waitpid(peer_, nullptr, 0);
+  }
+  if (peerSocket_ >= 0) ::close(peerSocket_);
+  std::error_code ignored;
+  std::filesystem::remove(link_, ignored);
+  ::close(master_);
+  ::close(slave_);
+}
+
+void CallerTerminal::Type(std::string_view keys) {
+  std::string pending(keys);
+  while (!pending.empty()) WriteReady(master_, pending, false);
+}
+
+std::vector<int> CallerTerminal::Descriptors() const {
+  std::vector<int> fds{master_};
+  if (peerSocket_ >= 0) fds.push_back(peerSocket_);
+  return fds;
+}
+
+void CallerTerminal::Pump() {
+  std::string bytes;
+  ReadReady(master_, bytes);
+  received_ += bytes;
+  if (peer_ > 0) {
+    toPeer_ += bytes;
+    PumpPeer();
+  } else {
+    FromLine(bytes);
+  }
+  screen_.TakeReplies();  // a caller's terminal that answers no queries
+}
+
+void CallerTerminal::FromLine(std::string_view bytes) {
+  held_ += bytes;
+  const std::size_t sender = held_.find(kSenderStart);
+  const std::size_t receiver = held_.find(kReceiverReady);
+  const std::size_t header = std::min(sender, receiver);
+  if (header == std::string::npos) {
+    const std::size_t keep = HeaderPrefixAtEnd(held_);
+    screen_.Feed(std::string_view(held_).substr(0, held_.size() - keep));
+    held_.erase(0, held_.size() - keep);
+    return;
+  }
+  // The rest of the header is dropped: the program started here opens its
+  // own side of the session, and the door's program answers that.
+  screen_.Feed(std::string_view(held_).substr(0, header));
+  held_.clear();
+  if (header == sender && !downloads_.empty()) {
+    StartPeer(true);
+  } else if (header == receiver && !uploads_.empty()) {
+    StartPeer(false);
+  } else {
+    Type(kCancel);
+  }
+}
+
+void CallerTerminal::StartPeer(bool download) {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+  std::vector<std::string> arguments;
+  if (download) {
+    arguments = {"rz", "-b", "-q", "-u"};
+  } else {
+    arguments = {"sz", "-b", "-q"};
+    for (const std::filesystem::path& file : uploads_) arguments.push_back(file.string());
+    uploads_.clear();
+  }
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const std::string directory = download ? downloads_.string() : std::string("/");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pair[1], 0);
+    ::dup2(pair[1], 1);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 2);
+    if (::chdir(directory.c_str()) == 0) ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pair[1]);
+  if (pid < 0) {
+    ::close(pair[0]);
+    return;
+  }
+  peer_ = pid;
+  peerClosed_ = false;
+  peerDownloads_ = download;
+  peerSocket_ = pair[0];
+  SetNonBlocking(peerSocket_);
+}
+
+void CallerTerminal::PumpPeer() {
+  // Once the program has closed its end, what comes from the door is kept
+  // for the screen rather than written into the void.
+  if (!peerClosed_) peerClosed_ = !ReadReady(peerSocket_, toLine_);
+  if (!peerClosed_) WriteReady(peerSocket_, toPeer_, true);
+  WriteReady(master_, toLine_, false);
+  int status = 0;
+  if (!peerClosed_ || ::waitpid(peer_, &status, WNOHANG) != peer_) return;
+  // The program has ended and its last words are on their way.
+  while (!toLine_.empty()) WriteReady(master_, toLine_, false);
+  runs_.push_back({peerDownloads_, WIFEXITED(status) ? WEXITSTATUS(status) : -1});
+  ::close(peerSocket_);
+  peerSocket_ = -1;
+  peer_ = -1;
+  // What the program did not take was meant for the screen or the next session.
+  std::string rest;
+  rest.swap(toPeer_);
+  FromLine(rest);
+}
+
+}  // namespace taviron::e2e

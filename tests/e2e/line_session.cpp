@@ -1,0 +1,100 @@
+// Running the built programs between two emulated terminals.
+#include "tests/e2e/line_session.h"
+
+#include <poll.h>
+
+#include <vector>
+
+namespace taviron::e2e {
+
+namespace {
+
+std::unique_ptr<CallerTerminal> LineFor(const SampleBbs& bbs, bool withLine) {
+  if (!withLine) return nullptr;
+  return std::make_unique<CallerTerminal>(bbs.Door() / "COM1");
+}
+
+}  // namespace
+
+ProgramStart DoorStart(const SampleBbs& bbs) {
+  ProgramStart start;
+  start.arguments = {(BuildDirectory() / "taviron").string()};
+  start.directory = bbs.Door().string();
+  start.environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  return start;
+}
+
+ProgramStart TransferStart(const SampleBbs& bbs, std::vector<std::string> arguments) {
+  ProgramStart start;
+  start.arguments = {(bbs.DriveC() / "BIMODEM" / "BIMODEM").string()};
+  start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
+  start.directory = bbs.Door().string();
+  return start;
+}
+
+// The line is linked before the program starts, so that it finds COM1 at once.
+LineSession::LineSession(const SampleBbs& bbs, bool withLine, const ProgramStart& start)
+    : caller_(LineFor(bbs, withLine)), program_(start) {}
+
+LineSession::~LineSession() = default;
+
+void LineSession::PumpOnce(int waitMs) {
+  std::vector<pollfd> fds;
+  if (program_.Terminal() >= 0) fds.push_back({program_.Terminal(), POLLIN, 0});
+  if (caller_ && !callerSilent_) {
+    for (int fd : caller_->Descriptors()) fds.push_back({fd, POLLIN, 0});
+  }
+  ::poll(fds.data(), fds.size(), waitMs);
+  std::string bytes;
+  program_.Read(bytes);
+  if (!bytes.empty()) {
+    localBytes_ += bytes;
+    local_.Feed(bytes);
+    program_.Write(local_.TakeReplies());
+  }
+  if (caller_ && !callerSilent_) caller_->Pump();
+}
+
+bool LineSession::WaitUntil(const std::function<bool()>& done, Limit limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    PumpOnce(caller_ && caller_->PeerActive() ? 5 : 20);
+  }
+}
+
+bool LineSession::WaitForLocal(std::string_view text, Limit limit) {
+  return WaitUntil([&] { return local_.Shows(text); }, limit);
+}
+
+bool LineSession::WaitForCaller(std::string_view text, Limit limit) {
+  return WaitUntil([&] { return caller_ && caller_->Screen().Shows(text); }, limit);
+}
+
+bool LineSession::WaitForEnd(Limit limit) {
+  return WaitUntil([&] { return program_.Ended() && program_.Terminal() < 0; }, limit);
+}
+
+bool LineSession::CallerTypes(std::string_view keys) {
+  using std::chrono::milliseconds;
+  for (char key : keys) {
+    // A moment for the door to get past the flush that follows each key.
+    const auto pause = std::chrono::steady_clock::now() + milliseconds(50);
+    WaitUntil([&] { return std::chrono::steady_clock::now() >= pause; });
+    if (key == '\r') {
+      caller_->Type("\r");
+      continue;
+    }
+    bool echoed = false;
+    for (int attempt = 0; attempt < 3 && !echoed; ++attempt) {
+      const std::size_t before = caller_->Received().size();
+      caller_->Type(std::string(1, key));
+      echoed = WaitUntil([&] { return caller_->Received().size() > before; }, milliseconds(1000));
+    }
+    if (!echoed) return false;
+  }
+  return true;
+}
+
+}  // namespace taviron::e2e
