@@ -1,0 +1,41 @@
+// Fuzzes the reading of the node's drop file and the open request built from
+// it: the settings never hold a line end, and whatever reaches the serial
+// layer is the port name, a colon, the settings and the fixed options.
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "startup/drop_file.h"
+
+using namespace taviron;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::FakeSession fake;
+  fake.session.config.nodeNumber = "1";
+  fake.machine.files.Put("C:\\BBS\\DORINFO1.DEF", fuzz::Bytes(data, size));
+  fake.session.failureMode = FailureMode::DropFileError;
+  try {
+    startup::ReadDropFile(fake.session);
+  } catch (const FailureRaised& failure) {
+    FUZZ_REQUIRE(failure.mode == FailureMode::DropFileError);
+    return 0;
+  }
+  const DropFileInfo& drop = fake.session.drop;
+  FUZZ_REQUIRE(drop.portName.find('\n') == std::string::npos);
+  FUZZ_REQUIRE(drop.lineSettings.find('\n') == std::string::npos);
+
+  bool opened = true;
+  try {
+    startup::OpenCallerLine(fake.session);
+  } catch (const FailureRaised& failure) {
+    FUZZ_REQUIRE(failure.mode == FailureMode::ModemError);
+    opened = false;
+  }
+  const auto& requests = fake.machine.line.openRequests;
+  const bool local = !drop.lineSettings.empty() && drop.lineSettings.front() == '0';
+  FUZZ_REQUIRE(requests.size() == (local ? 0u : 1u));
+  if (!local) {
+    FUZZ_REQUIRE(requests.front() == drop.portName + ":" + drop.lineSettings + ",rs,ds,RB5000");
+  }
+  if (opened) FUZZ_REQUIRE(fake.session.failureMode == FailureMode::GeneralError);
+  return 0;
+}
