@@ -20,7 +20,8 @@ inline constexpr int kAnswerSpace = 1;
 void SetColour(Session& session, int foreground, int background, std::string_view rendition);
 void PrintAt(Session& session, int row, int column, std::string_view text, int newLine);
 void DrainOutput(Session& session);
-// One poll of both sides; empty when no key. The caller's byte wins.
+// One poll of both sides; empty when no key. The caller's byte wins over an
+// ordinary local key; the sysop's hot keys (Alt-H, F1) win over the caller's byte.
 std::string PollKey(Session& session);
 // Returns kAnswerEnter, or kAnswerSpace when allowSpace is 1 and Space was pressed.
 int WaitForEnter(Session& session, int allowSpace);

@@ -1,5 +1,8 @@
 // Key input from both sides: one poll, the hot keys and the Enter wait.
 
+#include <cstdint>
+#include <optional>
+
 #include "console/console.h"
 #include "console/key_poll.h"
 #include "console/status_line.h"
@@ -18,22 +21,36 @@ bool IsExtended(std::string_view key, char scanCode) {
   return key.size() == 2 && key[0] == '\0' && key[1] == scanCode;
 }
 
+std::string ReadLocalKey(Session& session) {
+  std::string key = session.platform.keyboard.ReadKey();
+  for (char& byte : key) byte = LowerLetter(byte);
+  return key;
+}
+
+std::optional<std::uint8_t> TakeLineByte(Session& session) {
+  if (!session.remoteMode || session.platform.line.Waiting() == 0) return std::nullopt;
+  auto byte = session.platform.line.Take();
+  if (!byte) return std::nullopt;
+  return static_cast<std::uint8_t>(LowerLetter(static_cast<char>(*byte)));
+}
+
 }  // namespace
 
 PolledKeys PollBothSides(Session& session) {
   PolledKeys keys;
-  keys.local = session.platform.keyboard.ReadKey();
-  for (char& byte : keys.local) byte = LowerLetter(byte);
-  if (session.remoteMode && session.platform.line.Waiting() > 0) {
-    if (auto byte = session.platform.line.Take()) {
-      keys.remote = static_cast<std::uint8_t>(LowerLetter(static_cast<char>(*byte)));
-    }
-  }
+  keys.local = ReadLocalKey(session);
+  keys.remote = TakeLineByte(session);
   return keys;
 }
 
 std::string PollKey(Session& session) {
-  return PollBothSides(session).Winner();
+  // The caller's byte replaces an ordinary local key, but never the sysop's
+  // hot keys: otherwise a line that keeps sending (noise, a flood) would lock
+  // the sysop out of hanging up. The caller's byte then waits for the next poll.
+  std::string local = ReadLocalKey(session);
+  if (IsAltH(local) || IsF1(local)) return local;
+  if (auto remote = TakeLineByte(session)) return std::string(1, static_cast<char>(*remote));
+  return local;
 }
 
 bool IsAltH(std::string_view key) {

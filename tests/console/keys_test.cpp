@@ -40,13 +40,14 @@ TEST(PollKey, PrecedenceAndLowerCase) {
        0,
        0},
       {"NUL from the line is one byte", true, {}, std::string(1, '\0'), std::string(1, '\0'), 0, 0},
-      {"caller's NUL beats local Alt-H",
+      {"local Alt-H beats the caller's NUL, which waits",
        true,
        {kAltH},
        std::string(1, '\0'),
-       std::string(1, '\0'),
+       kAltH,
        0,
-       0},
+       1},
+      {"local F1 beats the caller's byte, which waits", true, {kF1}, "x", kF1, 0, 1},
       {"only A to Z change", true, {}, "\xC4", "\xC4", 0, 0},
       {"local mode leaves the line alone", false, {"a"}, "b", "a", 0, 1},
   };
@@ -90,9 +91,9 @@ TEST(WaitForEnter, Answers) {
       {"enter with space allowed", 1, fake::TypedLocally({"\r", " "}), kAnswerEnter, 1},
       {"line feed is not enter", 0, fake::TypedByCaller("\n\r"), kAnswerEnter, 0},
       {"caller's NUL and # are keys", 0, fake::TypedByCaller(nul + "#;\r"), kAnswerEnter, 0},
-      {"caller's byte hides local Alt-H",
+      {"local F1 with a caller's byte: the byte comes next",
        0,
-       {{.line = "x", .keys = {kAltH}}, {.line = "\r"}},
+       {{.line = "\r", .keys = {kF1}}},
        kAnswerEnter,
        0},
   };
@@ -112,6 +113,13 @@ TEST(WaitForEnter, AltHEndsTheSession) {
   bench.machine.clock.Script(fake::TypedLocally({"a", kAltH, "\r"}));
   EXPECT_EQ(EndReasonOf([&] { WaitForEnter(bench.session, 1); }), EndReason::SysopHangUp);
   EXPECT_EQ(bench.machine.clock.script.size(), 1u);
+}
+
+TEST(WaitForEnter, AltHEndsTheSessionEvenWithACallersByteInTheSamePoll) {
+  ConsoleBench bench;
+  bench.StartClock();
+  bench.machine.clock.Script({{.line = "\r", .keys = {kAltH}}});
+  EXPECT_EQ(EndReasonOf([&] { WaitForEnter(bench.session, 0); }), EndReason::SysopHangUp);
 }
 
 TEST(WaitForEnter, F1ChangesTheStatusLineAndWaitsOn) {
