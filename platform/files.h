@@ -19,6 +19,9 @@ class TextReader {
   virtual ~TextReader() = default;
   // The next line, or nothing at the end of the file or on a read error.
   virtual std::optional<std::string> ReadLine() = 0;
+  // Passes over the next line without handing it out; false where ReadLine
+  // would give nothing.
+  virtual bool SkipLine() { return ReadLine().has_value(); }
 };
 
 // A file opened as raw bytes, for reading or for reading and writing.

@@ -45,14 +45,14 @@ void TallyLogLine(TransferTally& tally, std::string_view line) {
 
 std::uint64_t CountLogLines(platform::TextReader& log) {
   std::uint64_t lines = 0;
-  while (log.ReadLine()) ++lines;
+  while (log.SkipLine()) ++lines;
   return lines;
 }
 
 TransferTally TallyRunLines(platform::TextReader& log, std::uint64_t oldLines) {
   TransferTally tally;
   for (std::uint64_t passed = 0; passed < oldLines; ++passed) {
-    if (!log.ReadLine()) return tally;
+    if (!log.SkipLine()) return tally;
   }
   while (const auto line = log.ReadLine()) TallyLogLine(tally, *line);
   return tally;

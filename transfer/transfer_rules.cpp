@@ -2,6 +2,7 @@
 #include "transfer/transfer_rules.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 #include "console/number_format.h"
@@ -81,6 +82,13 @@ double NumericValue(std::string_view text) {
     }
   }
   if (!digits) return 0.0;
+  // Whole numbers of up to 15 digits, as the log's fields are, are exact in a
+  // double: summed digit by digit they need no conversion routine.
+  if (!point && end - numberStart <= 15) {
+    std::int64_t whole = 0;
+    for (std::size_t i = numberStart; i < end; ++i) whole = whole * 10 + (text[i] - '0');
+    return negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+  }
   // from_chars ignores the locale, which a terminal program may have changed.
   double value = 0.0;
   std::from_chars(text.data() + numberStart, text.data() + end, value);

@@ -42,9 +42,14 @@ std::pair<std::string_view, std::string_view> SplitPattern(std::string_view patt
 
 // A plain file that the door can read; symbolic links are followed, so a link
 // to a file counts and a link to a directory does not.
-bool IsReadablePlainFile(int directory, const char* name) {
-  struct stat info {};
-  if (::fstatat(directory, name, &info, 0) != 0 || !S_ISREG(info.st_mode)) return false;
+bool IsReadablePlainFile(int directory, const dirent* entry) {
+  const char* name = entry->d_name;
+  if (entry->d_type != DT_REG) {
+    // Only links and entries of unknown type need a look at the file itself.
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
+    struct stat info {};
+    if (::fstatat(directory, name, &info, 0) != 0 || !S_ISREG(info.st_mode)) return false;
+  }
   return ::faccessat(directory, name, R_OK, 0) == 0;
 }
 
@@ -60,7 +65,7 @@ std::string LinuxDirSearch::MatchFirst(std::string_view pattern) {
   while (const dirent* entry = ::readdir(listing)) {
     const char* name = entry->d_name;
     if (name[0] == '.' || !Matches83(namePattern, name)) continue;
-    if (IsReadablePlainFile(::dirfd(listing), name)) matches_.emplace_back(name);
+    if (IsReadablePlainFile(::dirfd(listing), entry)) matches_.emplace_back(name);
   }
   ::closedir(listing);
   std::sort(matches_.begin(), matches_.end(), NameBefore);

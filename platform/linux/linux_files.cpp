@@ -93,6 +93,23 @@ class HostTextReader : public TextReader, private HostFile {
  public:
   using HostFile::HostFile;
 
+  bool SkipLine() override {
+    bool any = false;
+    for (;;) {
+      if (position_ == filled_ && !Fill()) break;
+      const char* start = buffer_.get() + position_;
+      const std::size_t available = filled_ - position_;
+      const void* found = std::memchr(start, '\n', available);
+      if (found != nullptr) {
+        position_ += static_cast<std::size_t>(static_cast<const char*>(found) - start) + 1;
+        return true;
+      }
+      any = true;
+      position_ = filled_;
+    }
+    return !failed_ && any;
+  }
+
   std::optional<std::string> ReadLine() override {
     std::string line;
     for (;;) {
