@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace taviron::platform {
 
@@ -22,6 +23,14 @@ class TextReader {
   // Passes over the next line without handing it out; false where ReadLine
   // would give nothing.
   virtual bool SkipLine() { return ReadLine().has_value(); }
+  // Reads the next line into `line`, reusing its storage; false where
+  // ReadLine would give nothing.
+  virtual bool ReadLineInto(std::string& line) {
+    auto next = ReadLine();
+    if (!next) return false;
+    line = std::move(*next);
+    return true;
+  }
 };
 
 // A file opened as raw bytes, for reading or for reading and writing.

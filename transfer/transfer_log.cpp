@@ -54,7 +54,8 @@ TransferTally TallyRunLines(platform::TextReader& log, std::uint64_t oldLines) {
   for (std::uint64_t passed = 0; passed < oldLines; ++passed) {
     if (!log.SkipLine()) return tally;
   }
-  while (const auto line = log.ReadLine()) TallyLogLine(tally, *line);
+  std::string line;
+  while (log.ReadLineInto(line)) TallyLogLine(tally, line);
   return tally;
 }
 

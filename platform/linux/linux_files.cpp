@@ -112,6 +112,13 @@ class HostTextReader : public TextReader, private HostFile {
 
   std::optional<std::string> ReadLine() override {
     std::string line;
+    if (!ReadLineInto(line)) return std::nullopt;
+    return line;
+  }
+
+  bool ReadLineInto(std::string& line) override {
+    line.clear();
+    bool any = false;
     for (;;) {
       if (position_ == filled_ && !Fill()) break;
       const char* start = buffer_.get() + position_;
@@ -123,13 +130,13 @@ class HostTextReader : public TextReader, private HostFile {
         line.append(start, length);
         position_ += length + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
+        return true;
       }
       line.append(start, available);
+      any = any || available > 0;
       position_ = filled_;
     }
-    if (failed_ || line.empty()) return std::nullopt;
-    return line;
+    return !failed_ && any;
   }
 
  private:
