@@ -4,6 +4,7 @@
 #include "areas/area_table.h"
 #include "console/console.h"
 #include "console/number_format.h"
+#include "session/text.h"
 
 namespace taviron::areas {
 namespace {
@@ -36,17 +37,16 @@ void ShowAreaLine(Session& session, int areaNumber) {
   console::ShowBoth(session, name, true);
 }
 
-std::string TrimSpaces(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
+bool ContinueListing(Session& session) {
+  console::SetColour(session, 6, 0, "33;40");
+  console::PrintAt(session, 0, 1, "Press <ENTER> to continue, <SPACE> to stop.", console::kNewLine);
+  return console::WaitForEnter(session, 1) != console::kAnswerSpace;
 }
 
 std::optional<std::string> SearchPatternIn(const FileArea& area, std::string_view entry) {
-  const std::string name = TrimSpaces(entry);
-  if (name.find_first_not_of('.') == std::string::npos) return std::nullopt;
-  return area.path + "\\" + name;
+  const std::string_view name = TrimSpaces(entry);
+  if (name.find_first_not_of('.') == std::string_view::npos) return std::nullopt;
+  return area.path + "\\" + std::string(name);
 }
 
 }  // namespace taviron::areas

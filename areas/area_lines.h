@@ -1,6 +1,6 @@
 // Pieces shared by the download selection and the file locator: the loading
-// messages, one area's line in a listing, and the search path for a caller's
-// file name or pattern inside an area's directory.
+// messages, one area's line in a listing, the page prompt, and the search
+// path for a caller's file name or pattern inside an area's directory.
 #pragma once
 
 #include <optional>
@@ -22,7 +22,9 @@ std::string AreaNumberField(int areaNumber);
 // field in the colours in force, then the name padded to 60 in light blue.
 void ShowAreaLine(Session& session, int areaNumber);
 
-std::string TrimSpaces(std::string_view text);
+// The page prompt of a listing, in brown on a line of its own; false when the
+// caller pressed Space to stop the listing.
+bool ContinueListing(Session& session);
 
 // The DirSearch pattern for `entry` in the area's directory. Nothing when the
 // entry could not stand for a file of that directory: an empty entry, or one

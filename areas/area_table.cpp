@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "areas/area_lines.h"
 #include "session/failure.h"
+#include "session/text.h"
 
 namespace taviron::areas {
 namespace {

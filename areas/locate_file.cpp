@@ -9,6 +9,7 @@
 #include "areas/area_table.h"
 #include "console/console.h"
 #include "console/line_editor.h"
+#include "session/text.h"
 
 namespace taviron::areas {
 namespace {
@@ -29,7 +30,7 @@ std::string AskPattern(Session& session) {
   ClearInBrown(session);
   console::PrintAt(session, 1, 1, "Type in filename to locate (wildcard  *  is ok)",
                    console::kNewLine);
-  return TrimSpaces(console::EditLine(session, 12, console::FileNameRefusedSet()));
+  return std::string(TrimSpaces(console::EditLine(session, 12, console::FileNameRefusedSet())));
 }
 
 // Counts the lines shown since the last page prompt and asks for the next
@@ -43,12 +44,9 @@ class Pager {
     lines_ += lines;
     if (lines_ <= kLinesPerPage) return true;
     lines_ = 0;
-    console::SetColour(session_, 6, 0, "33;40");
-    console::PrintAt(session_, 0, 1, "Press <ENTER> to continue, <SPACE> to stop.",
-                     console::kNewLine);
-    const int answer = console::WaitForEnter(session_, 1);
+    const bool goOn = ContinueListing(session_);
     console::SetColour(session_, 14, 0, "31;40;1");
-    return answer != console::kAnswerSpace;
+    return goOn;
   }
 
  private:

@@ -13,6 +13,7 @@
 #include "console/line_editor.h"
 #include "console/number_format.h"
 #include "console/status_line.h"
+#include "session/text.h"
 
 namespace taviron::areas {
 namespace {
@@ -60,10 +61,7 @@ void ListAreas(Session& session) {
     if (listed == kAreasPerPage) {
       console::DrainOutput(session);
       listed = 0;
-      console::SetColour(session, 6, 0, "33;40");
-      console::PrintAt(session, 0, 1, "Press <ENTER> to continue, <SPACE> to stop.",
-                       console::kNewLine);
-      if (console::WaitForEnter(session, 1) == console::kAnswerSpace) return;
+      if (!ContinueListing(session)) return;
     }
   }
 }
@@ -135,8 +133,8 @@ void EnterFileNames(Session& session, int areaNumber) {
   const int capacity = session.areas.capacity;
   while (list.count < capacity) {
     const int row = session.platform.screen.CursorRow();
-    const std::string typed =
-        TrimSpaces(console::EditLine(session, 12, console::FileNameRefusedSet()));
+    const std::string typed(
+        TrimSpaces(console::EditLine(session, 12, console::FileNameRefusedSet())));
     if (typed.empty()) return;
     std::string entry = typed;
     entry.resize(kEntryField, ' ');

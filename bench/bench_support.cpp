@@ -83,6 +83,10 @@ CommandTimes RunCommand(const std::vector<std::string>& arguments) {
           Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
 }
 
+void FiveTimesInMilliseconds(benchmark::internal::Benchmark* registered) {
+  registered->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+}
+
 ScratchDirectory::ScratchDirectory(const std::string& prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) Die("no temporary directory");

@@ -3,6 +3,8 @@
 // prints each figure beside its reference with the ratio and the target.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -32,6 +34,10 @@ class ScratchDirectory {
  private:
   std::filesystem::path path_;
 };
+
+// The settings of the benchmarks timed against a reference: milliseconds,
+// five repetitions, only their aggregates reported. For ->Apply().
+void FiveTimesInMilliseconds(benchmark::internal::Benchmark* registered);
 
 // One line of the closing summary: the time of the benchmark `figure` divided
 // by that of `reference`, with the target the ratio should stay under.

@@ -179,22 +179,11 @@ void FindInameFileReadable(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAreas * kFilesPerArea);
 }
 
-BENCHMARK(LocateExactPaths)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(LocateFoldedPaths)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(ListingTypeFromEntry)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
-BENCHMARK(FindIname)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
-BENCHMARK(FindInameFileReadable)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+BENCHMARK(LocateExactPaths)->Apply(FiveTimesInMilliseconds);
+BENCHMARK(LocateFoldedPaths)->Apply(FiveTimesInMilliseconds);
+BENCHMARK(ListingTypeFromEntry)->Apply(FiveTimesInMilliseconds);
+BENCHMARK(FindIname)->Apply(FiveTimesInMilliseconds)->UseManualTime();
+BENCHMARK(FindInameFileReadable)->Apply(FiveTimesInMilliseconds)->UseManualTime();
 
 }  // namespace
 }  // namespace taviron::bench

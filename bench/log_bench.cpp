@@ -128,19 +128,12 @@ void WcLines(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLines));
 }
 
-BENCHMARK(OldLineCount)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(TallyAfterRun)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(TallyAllLines)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(TallyLinesInMemory)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
-BENCHMARK(MemchrReadFloor)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(WcLines)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly();
+BENCHMARK(OldLineCount)->Apply(FiveTimesInMilliseconds);
+BENCHMARK(TallyAfterRun)->Apply(FiveTimesInMilliseconds);
+BENCHMARK(TallyAllLines)->Apply(FiveTimesInMilliseconds);
+BENCHMARK(TallyLinesInMemory)->Apply(FiveTimesInMilliseconds);
+BENCHMARK(MemchrReadFloor)->Apply(FiveTimesInMilliseconds);
+BENCHMARK(WcLines)->Apply(FiveTimesInMilliseconds)->UseManualTime();
 
 }  // namespace
 }  // namespace taviron::bench

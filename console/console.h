@@ -23,6 +23,9 @@ void DrainOutput(Session& session);
 // One poll of both sides; empty when no key. The caller's byte wins over an
 // ordinary local key; the sysop's hot keys (Alt-H, F1) win over the caller's byte.
 std::string PollKey(Session& session);
+// The key loop's wait: passes of RefreshTimeLeft, CheckClock and PollKey,
+// with AwaitInput between them, until a key comes.
+std::string WaitForKey(Session& session);
 // Returns kAnswerEnter, or kAnswerSpace when allowSpace is 1 and Space was pressed.
 int WaitForEnter(Session& session, int allowSpace);
 

@@ -1,4 +1,5 @@
-// Key input from both sides: one poll, the hot keys and the Enter wait.
+// Key input from both sides: one poll, the wait for a key, the hot keys and
+// the Enter wait.
 
 #include <cstdint>
 #include <optional>
@@ -53,6 +54,16 @@ std::string PollKey(Session& session) {
   return local;
 }
 
+std::string WaitForKey(Session& session) {
+  for (;;) {
+    RefreshTimeLeft(session);
+    CheckClock(session);
+    std::string key = PollKey(session);
+    if (!key.empty()) return key;
+    AwaitInput(session);
+  }
+}
+
 bool IsAltH(std::string_view key) {
   return IsExtended(key, platform::kScanAltH);
 }
@@ -62,13 +73,7 @@ bool IsF1(std::string_view key) {
 
 int WaitForEnter(Session& session, int allowSpace) {
   for (;;) {
-    RefreshTimeLeft(session);
-    CheckClock(session);
-    const std::string key = PollKey(session);
-    if (key.empty()) {
-      AwaitInput(session);
-      continue;
-    }
+    const std::string key = WaitForKey(session);
     if (IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
     if (IsF1(key)) {
       ShowStatusLine(session);

@@ -73,8 +73,7 @@ void DrawLayout(Session& session) {
     case 4:
       row.At(1, kValueColour, kLineBackground,
              std::string_view(caller.userName).substr(0, kNameWidth));
-      row.At(36, kLabelColour, kLineBackground, "\xB3");
-      row.Then(kValueColour, kLineBackground, std::string_view(caller.city).substr(0, kNameWidth));
+      row.Item(36, "\xB3", std::string_view(caller.city).substr(0, kNameWidth));
       ChatMarker(session, row);
       break;
   }

@@ -15,12 +15,7 @@ constexpr char kRecordPath[] = "C:\\BBS\\EXITINFO.BBS";
 // Reads the record under `mode`; false when the read failed.
 bool ReadUnder(fuzz::FakeSession& fake, FailureMode mode) {
   fake.session.failureMode = mode;
-  try {
-    startup::ReadCallerRecord(fake.session);
-  } catch (const FailureRaised& failure) {
-    FUZZ_REQUIRE(failure.mode == mode);
-    return false;
-  }
+  if (!fuzz::Completes(fake.session, mode, startup::ReadCallerRecord)) return false;
   const CallerRecord& caller = fake.session.caller;
   FUZZ_REQUIRE(caller.userName.size() <= 35);
   FUZZ_REQUIRE(caller.city.size() <= 25);

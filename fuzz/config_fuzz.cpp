@@ -12,10 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::FakeSession fake;
   fake.machine.files.Put("TAVIRON.CFG", fuzz::Bytes(data, size));
   fake.session.failureMode = FailureMode::ConfigFileError;
-  try {
-    startup::ReadDoorConfig(fake.session);
-  } catch (const FailureRaised& failure) {
-    FUZZ_REQUIRE(failure.mode == FailureMode::ConfigFileError);
+  if (!fuzz::Completes(fake.session, FailureMode::ConfigFileError, startup::ReadDoorConfig)) {
     return 0;
   }
   const DoorConfig& c = fake.session.config;

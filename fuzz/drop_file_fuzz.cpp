@@ -13,23 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake.session.config.nodeNumber = "1";
   fake.machine.files.Put("C:\\BBS\\DORINFO1.DEF", fuzz::Bytes(data, size));
   fake.session.failureMode = FailureMode::DropFileError;
-  try {
-    startup::ReadDropFile(fake.session);
-  } catch (const FailureRaised& failure) {
-    FUZZ_REQUIRE(failure.mode == FailureMode::DropFileError);
-    return 0;
-  }
+  if (!fuzz::Completes(fake.session, FailureMode::DropFileError, startup::ReadDropFile)) return 0;
   const DropFileInfo& drop = fake.session.drop;
   FUZZ_REQUIRE(drop.portName.find('\n') == std::string::npos);
   FUZZ_REQUIRE(drop.lineSettings.find('\n') == std::string::npos);
 
-  bool opened = true;
-  try {
-    startup::OpenCallerLine(fake.session);
-  } catch (const FailureRaised& failure) {
-    FUZZ_REQUIRE(failure.mode == FailureMode::ModemError);
-    opened = false;
-  }
+  const bool opened =
+      fuzz::Completes(fake.session, FailureMode::ModemError, startup::OpenCallerLine);
   const auto& requests = fake.machine.line.openRequests;
   const bool local = !drop.lineSettings.empty() && drop.lineSettings.front() == '0';
   FUZZ_REQUIRE(requests.size() == (local ? 0u : 1u));

@@ -1,6 +1,7 @@
 // What the fuzz targets share: a check that stops the run at once when a
 // property of a reader breaks, so that libFuzzer keeps the input and the
-// corpus replay fails on it, and a session on a fake machine to read from.
+// corpus replay fails on it, a session on a fake machine to read from, and
+// a way to run a step that may fail.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/fake/fake_machine.h"
+#include "session/failure.h"
 #include "session/session.h"
 
 #define FUZZ_REQUIRE(condition)                                                             \
@@ -32,5 +34,18 @@ struct FakeSession {
   fake::FakeMachine machine;
   Session session{machine.platform};
 };
+
+// Runs `step` on `session`; false when it raised a failure, which must be
+// one of `mode`.
+template <typename Step>
+bool Completes(Session& session, FailureMode mode, Step step) {
+  try {
+    step(session);
+  } catch (const FailureRaised& failure) {
+    FUZZ_REQUIRE(failure.mode == mode);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace taviron::fuzz

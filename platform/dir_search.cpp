@@ -12,13 +12,11 @@
 
 #include <cstddef>
 
+#include "platform/ascii_case.h"
+
 namespace taviron::platform {
 
 namespace {
-
-char Folded(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Glob match with "*" only. Backtracks to the last star, which keeps the work
 // linear in practice and bounded by the product of the lengths.
@@ -31,7 +29,7 @@ bool MatchPart(std::string_view pattern, std::string_view text) {
     if (p < pattern.size() && pattern[p] == '*') {
       starAt = p++;
       resumeAt = t;
-    } else if (p < pattern.size() && Folded(pattern[p]) == Folded(text[t])) {
+    } else if (p < pattern.size() && FoldedAscii(pattern[p]) == FoldedAscii(text[t])) {
       ++p;
       ++t;
     } else if (starAt != std::string_view::npos) {

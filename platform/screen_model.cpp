@@ -50,11 +50,9 @@ void ScreenModel::SetBackground(int background) {
 }
 
 void ScreenModel::Clear() {
-  const Cell blank{' ', static_cast<std::uint8_t>(foreground_),
-                   static_cast<std::uint8_t>(background_)};
   // Clearing empties the text window only: the status row below it is the
   // sysop's and stays until it is drawn again.
-  std::fill_n(pages_[writePage_].begin(), kWindowRows * kScreenColumns, blank);
+  std::fill_n(pages_[writePage_].begin(), kWindowRows * kScreenColumns, Coloured(' '));
   row_ = 1;
   column_ = 1;
   ++generation_;
@@ -120,11 +118,15 @@ Cell& ScreenModel::Mut(int row, int column) {
   return pages_[writePage_][Index(row, column)];
 }
 
+Cell ScreenModel::Coloured(std::uint8_t character) const {
+  return Cell{character, static_cast<std::uint8_t>(foreground_),
+              static_cast<std::uint8_t>(background_)};
+}
+
 void ScreenModel::PutCharacter(std::uint8_t character) {
   // The cursor may rest just past column 80; the next character wraps first.
   if (column_ > kScreenColumns) EndLine();
-  Mut(row_, column_) = Cell{character, static_cast<std::uint8_t>(foreground_),
-                            static_cast<std::uint8_t>(background_)};
+  Mut(row_, column_) = Coloured(character);
   ++column_;
 }
 
@@ -132,9 +134,7 @@ void ScreenModel::ScrollWindow() {
   Page& page = pages_[writePage_];
   const auto rowStart = [&page](int row) { return page.begin() + Index(row, 1); };
   std::copy(rowStart(2), rowStart(kWindowRows + 1), rowStart(1));
-  std::fill(
-      rowStart(kWindowRows), rowStart(kWindowRows + 1),
-      Cell{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)});
+  std::fill(rowStart(kWindowRows), rowStart(kWindowRows + 1), Coloured(' '));
 }
 
 }  // namespace taviron::platform

@@ -74,6 +74,8 @@ class ScreenModel {
 
  private:
   Cell& Mut(int row, int column);
+  // A cell holding `character` in the current colours.
+  Cell Coloured(std::uint8_t character) const;
   void PutCharacter(std::uint8_t character);
   void ScrollWindow();
 

@@ -27,22 +27,21 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 
 # --- what the build and the demo need -------------------------------------
+# As root, install-deps.sh installs them (with what the tests need); then,
+# root or not, the demo stops here rather than in a build that would fail.
 packages=(cmake g++ pkg-config libncurses-dev libgtest-dev libvterm-dev lrzsz socat tmux)
 if command -v dpkg >/dev/null 2>&1; then
+  if [[ "$(id -u)" == 0 ]]; then
+    "$root/scripts/install-deps.sh" || true
+  fi
   missing=()
   for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
   done
   if ((${#missing[@]} > 0)); then
-    if [[ "$(id -u)" == 0 ]]; then
-      echo "Installing: ${missing[*]}"
-      apt-get update -qq
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-    else
-      echo "Missing packages: ${missing[*]}" >&2
-      echo "Install them with: sudo apt-get install -y ${missing[*]}" >&2
-      exit 1
-    fi
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
   fi
 fi
 

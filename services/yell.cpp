@@ -96,6 +96,11 @@ void SetYellColour(Session& session) {
   console::SetColour(session, 13, 0, "35;40;1");
 }
 
+void BlankRows(Session& session, int first, int last) {
+  for (int row = first; row <= last; ++row)
+    console::PrintAt(session, row, 1, kBlankRow, console::kSameLine);
+}
+
 }  // namespace
 
 bool YellIsQuiet(std::string_view now, std::string_view yellStart, std::string_view yellEnd) {
@@ -114,8 +119,7 @@ void YellToSysop(Session& session) {
   const Outcome outcome = RunCycles(session, quiet);
 
   SetYellColour(session);
-  console::PrintAt(session, 21, 1, kBlankRow, console::kSameLine);
-  console::PrintAt(session, kMarkerRow, 1, kBlankRow, console::kSameLine);
+  BlankRows(session, 21, kMarkerRow);
 
   if (outcome == Outcome::Answered) {
     session.wantsChat = false;
@@ -126,8 +130,7 @@ void YellToSysop(Session& session) {
   console::PrintAt(session, 22, 1, kNoAnswer2, console::kSameLine);
   console::PrintAt(session, 23, 1, kNoAnswerPrompt, console::kSameLine);
   console::WaitForEnter(session, kEnterOnly);
-  for (int row = 21; row <= 23; ++row)
-    console::PrintAt(session, row, 1, kBlankRow, console::kSameLine);
+  BlankRows(session, 21, 23);
 }
 
 }  // namespace taviron::services

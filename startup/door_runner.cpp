@@ -28,16 +28,21 @@ void StartUp(Session& session, const DoorParts& parts) {
   StartSession(session, parts.menu);
 }
 
+// Sizes the tables; false when that failed. A failure this early, before
+// any failure mode is set, ends the session at once.
+bool SizeTables(Session& session, const DoorParts& parts) {
+  if (!parts.sizeTables) return true;
+  try {
+    parts.sizeTables(session);
+  } catch (const FailureRaised&) {
+    return false;
+  }
+  return true;
+}
+
 // Runs the session until nothing more is to be shown.
 void RunToTheEnd(Session& session, const DoorParts& parts) {
-  // A failure this early, before any failure mode is set, ends at once.
-  if (parts.sizeTables) {
-    try {
-      parts.sizeTables(session);
-    } catch (const FailureRaised&) {
-      return;
-    }
-  }
+  if (!SizeTables(session, parts)) return;
 
   enum class Stage { StartUp, ErrorScreen, FinalScreen };
   Stage stage = Stage::StartUp;

@@ -81,6 +81,11 @@ std::optional<std::int16_t> WholeNumber(std::string_view text) {
   return static_cast<std::int16_t>(rounded);
 }
 
+// Line settings that begin with "0" (a speed of 0) mean a local session.
+bool HasCallerLine(const std::string& lineSettings) {
+  return lineSettings.empty() || lineSettings.front() != '0';
+}
+
 }  // namespace
 
 void ReadDropFile(Session& session) {
@@ -120,7 +125,7 @@ void ReadDropFile(Session& session) {
 void OpenCallerLine(Session& session) {
   session.failureMode = FailureMode::ModemError;
   const std::string& settings = session.drop.lineSettings;
-  if (settings.empty() || settings.front() != '0') {
+  if (HasCallerLine(settings)) {
     const std::string request = session.drop.portName + ":" + settings + ",rs,ds,RB5000";
     if (!session.platform.line.Open(request)) Fail(session);
   }
@@ -130,10 +135,9 @@ void OpenCallerLine(Session& session) {
 void StartSession(Session& session, const MenuItems& items) {
   session.platform.screen.ShowCursor(false);
   OpenCallerLine(session);
-  const std::string& settings = session.drop.lineSettings;
-  session.remoteMode = settings.empty() || settings.front() != '0';
+  session.remoteMode = HasCallerLine(session.drop.lineSettings);
   if (session.remoteMode && !session.caller.ansiGraphics) RefuseWithoutAnsi(session);
-  if (session.remoteMode) console::Send(session, "\x1b[33;40;0m\r");
+  console::Send(session, "\x1b[33;40;0m\r");
   MainMenu(session, items);
 }
 

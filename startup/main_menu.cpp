@@ -59,17 +59,6 @@ void ShowLocalBox(Session& session) {
   screen.CopyPage(1, 0);
 }
 
-// One key from either side; the loop waits for input instead of spinning.
-std::string NextKey(Session& session) {
-  for (;;) {
-    console::RefreshTimeLeft(session);
-    console::CheckClock(session);
-    std::string key = console::PollKey(session);
-    if (!key.empty()) return key;
-    console::AwaitInput(session);
-  }
-}
-
 const std::function<void(Session&)>* RedrawingItem(const MenuItems& items, std::string_view key) {
   if (key == "1") return &items.selectDownloads;
   if (key == "2") return &items.checkDownloadAdmission;
@@ -118,7 +107,7 @@ void MainMenu(Session& session, const MenuItems& items) {
     bool redraw = false;
     while (!redraw) {
       session.screenTag = "MAIN";
-      const std::string key = NextKey(session);
+      const std::string key = console::WaitForKey(session);
       if (console::IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
       if (console::IsF1(key)) {
         console::ShowStatusLine(session);

@@ -53,10 +53,9 @@ constexpr std::array<std::string_view, 5> kModemLines = {
 }  // namespace
 
 void DrawFinalScreen(Session& session, EndReason reason) {
-  if (static_cast<int>(reason) >= static_cast<int>(EndReason::AfterError)) return;
+  if (reason == EndReason::AfterError) return;
   console::SetColour(session, 10, 0, "32;40;1");
-  console::Send(session, "\x1b[2J");
-  session.platform.screen.Clear();
+  console::ClearBoth(session);
   console::PrintAt(session, 1, 1, FinalLine(reason), console::kSameLine);
   console::PrintAt(session, 2, 1, kReturningAfterEnd, console::kSameLine);
 }

@@ -50,10 +50,6 @@ struct Outgoing {
   std::string dosName;  // as logged
 };
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::optional<Options> Parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -61,13 +57,13 @@ std::optional<Options> Parse(int argc, char** argv) {
     if (arg == "/U" || arg == "/u") {
       if (i + 1 >= argc || argv[i + 1][0] != '@') return std::nullopt;
       options.list = argv[++i] + 1;
-    } else if (StartsWith(arg, "--log=")) {
+    } else if (arg.starts_with("--log=")) {
       options.log = arg.substr(6);
-    } else if (StartsWith(arg, "--line=")) {
+    } else if (arg.starts_with("--line=")) {
       options.line = arg.substr(7);
-    } else if (StartsWith(arg, "--uploads=")) {
+    } else if (arg.starts_with("--uploads=")) {
       options.uploads = arg.substr(10);
-    } else if (StartsWith(arg, "--wait=")) {
+    } else if (arg.starts_with("--wait=")) {
       options.waitSeconds = std::max(1, std::atoi(arg.c_str() + 7));
     } else {
       return std::nullopt;

@@ -22,21 +22,13 @@
 
 #include "platform/linux/cp437.h"
 #include "tools/ansi_bbs.h"
+#include "tools/zmodem_watch.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr char kQuitKey = 0x1D;  // Ctrl-]
-// ZMODEM hex headers: ZRQINIT starts a sender, ZRINIT announces a receiver.
-constexpr std::string_view kSenderStart =
-    "**\x18"
-    "B00";
-constexpr std::string_view kReceiverReady =
-    "**\x18"
-    "B01";
-// Ten CAN bytes abort a ZMODEM session; the backspaces clear them from a screen.
-constexpr std::string_view kCancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18\b\b\b\b\b\b\b\b\b\b";
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -51,14 +43,6 @@ void Say(std::string_view text) {
   WriteAll(1, "\r\n\x1b[0;36m[");
   WriteAll(1, text);
   WriteAll(1, "]\x1b[0m\r\n");
-}
-
-// How many bytes at the end of `bytes` could begin a ZMODEM header.
-std::size_t HeaderPrefixAtEnd(std::string_view bytes) {
-  for (std::size_t keep = std::min(bytes.size(), kSenderStart.size() - 1); keep > 0; --keep) {
-    if (bytes.substr(bytes.size() - keep) == kSenderStart.substr(0, keep)) return keep;
-  }
-  return 0;
 }
 
 // Bytes from the BBS as this terminal shows them: control codes as they are
@@ -171,7 +155,7 @@ int main(int argc, char** argv) {
   terminal.Raw();
   Say("caller's terminal on " + device + ", Ctrl-] leaves");
 
-  std::string held;  // the end of the last read, in case a ZMODEM header was cut there
+  taviron::tools::ZmodemWatch zmodem;
   while (true) {
     pollfd fds[2] = {{0, POLLIN, 0}, {line, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -193,21 +177,12 @@ int main(int argc, char** argv) {
       [[maybe_unused]] const ssize_t ignored = ::read(0, &key, 1);
       break;
     }
-    held.append(buffer, static_cast<std::size_t>(got));
-    const std::size_t sender = held.find(kSenderStart);
-    const std::size_t receiver = held.find(kReceiverReady);
-    const std::size_t header = std::min(sender, receiver);
-    if (header == std::string::npos) {
-      // Show all but what could still become the start of a header.
-      const std::size_t keep = HeaderPrefixAtEnd(held);
-      WriteAll(1, Shown(std::string_view(held).substr(0, held.size() - keep)));
-      held.erase(0, held.size() - keep);
-      continue;
-    }
-    WriteAll(1, Shown(std::string_view(held).substr(0, header)));
-    held.clear();
+    const taviron::tools::ZmodemWatch::Seen seen =
+        zmodem.Take(std::string_view(buffer, static_cast<std::size_t>(got)));
+    WriteAll(1, Shown(seen.shown));
+    if (seen.header == taviron::tools::ZmodemHeader::None) continue;
     terminal.Cooked();
-    if (header == sender) {
+    if (seen.header == taviron::tools::ZmodemHeader::SenderStart) {
       Say("ZMODEM download: receiving into " + downloads.string());
       const int status = RunOnLine(line, {"rz", "-b", "-u", "-E"}, downloads);
       Say(status == 0 ? "download done" : "download failed");
@@ -219,7 +194,7 @@ int main(int argc, char** argv) {
       const int status = RunOnLine(line, files, uploads);
       Say(status == 0 ? "upload done" : "upload failed");
     } else {
-      WriteAll(line, kCancel);
+      WriteAll(line, taviron::tools::kZmodemCancel);
       Say("the BBS waits for uploads; none to send, cancelled");
     }
     terminal.Raw();

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/status_line.h"
+#include "session/text.h"
 #include "transfer/bimodem_run.h"
 #include "transfer/limits.h"
 #include "transfer/transfer_rules.h"
@@ -48,8 +49,8 @@ std::span<const std::string_view> RefusalMessage(Refusal refusal) {
 
 void SetUpScreen(Session& session) {
   console::SetColour(session, 6, 0, "33;40;1");
-  console::Send(session, "\x1b[2J\r");
-  session.platform.screen.Clear();
+  console::ClearBoth(session);
+  console::Send(session, "\r");
   console::RedrawStatusLine(session);
   console::PrintAt(session, 1, 1, "", console::kSameLine);
 }
@@ -124,29 +125,33 @@ void ShowEstimate(Session& session, const TransferEstimate& estimate) {
   console::PrintLocal(session, "...", true);
 }
 
+// The caller's copy goes out whole, after an empty line, before the local
+// copy is printed.
 void ShowConfirmation(Session& session) {
-  console::Send(session,
-                "\r\n\r"
-                "\x1b[33;40mPress "
-                "\x1b[31;40;1m<ENTER> "
-                "\x1b[33;40mto continue, "
-                "\x1b[31;40;1m<A> "
-                "\x1b[33;40mto abort, or "
-                "\x1b[31;40;1m<!> "
-                "\x1b[33;40mto Logoff after Download!\r"
-                "\r\n\r");
   struct Piece {
     int foreground;
+    std::string_view rendition;
     std::string_view text;
   };
-  constexpr std::array<Piece, 7> kLocalPieces = {{{6, "Press "},
-                                                  {12, "<ENTER> "},
-                                                  {6, "to continue, "},
-                                                  {12, "<A> "},
-                                                  {6, "to abort, or "},
-                                                  {12, "<!> "},
-                                                  {6, "to Logoff after Download!"}}};
-  for (const Piece& piece : kLocalPieces) {
+  constexpr std::array<Piece, 7> kPieces = {{{6, "33;40", "Press "},
+                                             {12, "31;40;1", "<ENTER> "},
+                                             {6, "33;40", "to continue, "},
+                                             {12, "31;40;1", "<A> "},
+                                             {6, "33;40", "to abort, or "},
+                                             {12, "31;40;1", "<!> "},
+                                             {6, "33;40", "to Logoff after Download!"}}};
+  std::string line(kLineEnd);
+  for (const Piece& piece : kPieces) {
+    line += "\x1b[";
+    line += piece.rendition;
+    line += 'm';
+    line += piece.text;
+  }
+  // A completed line, then the line end.
+  line += '\r';
+  line += kLineEnd;
+  console::Send(session, line);
+  for (const Piece& piece : kPieces) {
     session.platform.screen.SetColour(piece.foreground, 0);
     console::PrintLocal(session, piece.text, false);
   }
@@ -156,13 +161,7 @@ void ShowConfirmation(Session& session) {
 // Enter and "!" run the transfer, "a" aborts; the sysop's hot keys work too.
 void AwaitConfirmation(Session& session) {
   for (;;) {
-    console::RefreshTimeLeft(session);
-    console::CheckClock(session);
-    const std::string key = console::PollKey(session);
-    if (key.empty()) {
-      console::AwaitInput(session);
-      continue;
-    }
+    const std::string key = console::WaitForKey(session);
     if (console::IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
     if (console::IsF1(key)) {
       console::ShowStatusLine(session);
@@ -189,17 +188,7 @@ bool PassesRules(Session& session) {
   const Listing listing = ListSizes(session, areaPath);
   ShowTotals(session, listing);
 
-  const CallerRecord& caller = session.caller;
-  RuleInputs in;
-  in.totalKB = listing.totalKB;
-  in.entries = downloads.count;
-  in.uploads = caller.uploads;
-  in.downloads = caller.downloads;
-  in.uploadKB = caller.uploadKB;
-  in.downloadKB = caller.downloadKB;
-  in.todayDownloadKB = caller.todayDownloadKB;
-  in.dailyLimitKB = caller.dailyLimitKB;
-  in.factors = ReadRatioFactors(session);
+  const RuleInputs in{listing.totalKB, downloads.count, session.caller, ReadRatioFactors(session)};
   if (const Refusal refusal = FirstSizeRefusal(in); refusal != Refusal::None) {
     ShowRefusal(session, refusal);
     return false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "session/text.h"
 #include "startup/caller_record.h"
 #include "transfer/accounting.h"
 #include "transfer/transfer_log.h"

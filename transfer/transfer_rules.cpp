@@ -2,8 +2,8 @@
 #include "transfer/transfer_rules.h"
 
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "console/number_format.h"
 
@@ -36,19 +36,19 @@ double RoundHalfEven(double value) {
 }  // namespace
 
 bool DailyLimitExceeded(const RuleInputs& in) {
-  const float wanted = in.totalKB + in.todayDownloadKB;
-  return wanted > in.dailyLimitKB;
+  const float wanted = in.totalKB + in.caller.todayDownloadKB;
+  return wanted > in.caller.dailyLimitKB;
 }
 
 bool KBRatioExceeded(const RuleInputs& in) {
-  const float afterDownload = static_cast<float>(in.downloadKB) + in.totalKB;
-  const long long allowed = static_cast<long long>(in.factors.kbFactor) * in.uploadKB;
+  const float afterDownload = static_cast<float>(in.caller.downloadKB) + in.totalKB;
+  const long long allowed = static_cast<long long>(in.factors.kbFactor) * in.caller.uploadKB;
   return afterDownload > static_cast<double>(allowed) && afterDownload > 70.0;
 }
 
 bool FileRatioExceeded(const RuleInputs& in) {
-  const long long afterDownload = static_cast<long long>(in.downloads) + in.entries;
-  const long long allowed = static_cast<long long>(in.factors.fileFactor) * in.uploads;
+  const long long afterDownload = static_cast<long long>(in.caller.downloads) + in.entries;
+  const long long allowed = static_cast<long long>(in.factors.fileFactor) * in.caller.uploads;
   return afterDownload > allowed && afterDownload > 3;
 }
 
@@ -157,13 +157,6 @@ std::string CountField(int matchedFiles) {
 
 std::string TotalField(float totalKB) {
   return RightAligned(" " + console::SingleText(totalKB), 13);
-}
-
-std::string_view TrimSpaces(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
 }
 
 std::string FixedField(std::string_view text, std::size_t width) {

@@ -4,9 +4,10 @@
 // so every rule can be tested over a table of cases.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "session/records.h"
 
 namespace taviron::transfer {
 
@@ -19,16 +20,12 @@ struct RatioFactors {
 
 enum class Refusal { None, DailyLimit, KBRatio, FileRatio, Time };
 
-// Everything the three size rules look at.
+// Everything the three size rules look at: the wanted download, and the
+// caller's counters and daily limit.
 struct RuleInputs {
   float totalKB = 0;
   int entries = 0;  // DownloadList entries, not matched files
-  std::uint16_t uploads = 0;
-  std::uint16_t downloads = 0;
-  std::uint16_t uploadKB = 0;
-  std::uint16_t downloadKB = 0;
-  float todayDownloadKB = 0;
-  float dailyLimitKB = 0;
+  CallerRecord caller;
   RatioFactors factors;
 };
 
@@ -71,8 +68,6 @@ std::string SizeField(long long bytes);
 std::string CountField(int matchedFiles);
 std::string TotalField(float totalKB);
 
-// Removes leading and trailing spaces.
-std::string_view TrimSpaces(std::string_view text);
 // A text padded with spaces, or cut, to exactly `width` characters.
 std::string FixedField(std::string_view text, std::size_t width);
 

@@ -29,9 +29,9 @@ std::string LastComponent(std::string_view path) {
   return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
 }
 
+// Key() gives a drive's root as "X:\\", never as "X:".
 bool IsRootKey(const std::string& key) {
-  return key.empty() || key == "\\" || (key.size() == 3 && key[1] == ':' && key[2] == '\\') ||
-         (key.size() == 2 && key[1] == ':');
+  return key.empty() || key == "\\" || (key.size() == 3 && key[1] == ':' && key[2] == '\\');
 }
 
 class StringTextReader : public platform::TextReader {
@@ -163,23 +163,29 @@ void FakeFileSystem::MakeUnreadable(const std::string& dosPath) {
   if (it != files_.end()) it->second.unreadable = true;
 }
 
-std::unique_ptr<platform::TextReader> FakeFileSystem::OpenText(std::string_view dosPath) {
+FakeFileSystem::Entry* FakeFileSystem::Readable(std::string_view dosPath) {
   auto it = files_.find(Key(dosPath));
   if (it == files_.end() || it->second.unreadable) return nullptr;
-  return std::make_unique<StringTextReader>(it->second.bytes);
+  return &it->second;
+}
+
+std::unique_ptr<platform::TextReader> FakeFileSystem::OpenText(std::string_view dosPath) {
+  Entry* entry = Readable(dosPath);
+  if (entry == nullptr) return nullptr;
+  return std::make_unique<StringTextReader>(entry->bytes);
 }
 
 std::unique_ptr<platform::ByteFile> FakeFileSystem::OpenBytes(std::string_view dosPath,
                                                               bool writable) {
-  auto it = files_.find(Key(dosPath));
-  if (it == files_.end() || it->second.unreadable) return nullptr;
-  return std::make_unique<StringByteFile>(it->second.bytes, writable);
+  Entry* entry = Readable(dosPath);
+  if (entry == nullptr) return nullptr;
+  return std::make_unique<StringByteFile>(entry->bytes, writable);
 }
 
 std::optional<std::uint64_t> FakeFileSystem::FileLength(std::string_view dosPath) {
-  auto it = files_.find(Key(dosPath));
-  if (it == files_.end() || it->second.unreadable) return std::nullopt;
-  return it->second.bytes.size();
+  const Entry* entry = Readable(dosPath);
+  if (entry == nullptr) return std::nullopt;
+  return entry->bytes.size();
 }
 
 bool FakeFileSystem::WriteTextFile(std::string_view dosPath, std::string_view content) {

@@ -81,6 +81,9 @@ class FakeFileSystem : public platform::FileSystem, public platform::DirSearch {
     std::string bytes;
     bool unreadable = false;
   };
+  // The file at `dosPath`; null when there is none or it was made unreadable.
+  Entry* Readable(std::string_view dosPath);
+
   std::map<std::string, Entry> files_;
   std::map<std::string, bool> directories_;
   std::vector<std::string> matches_;

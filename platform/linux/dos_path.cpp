@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace taviron::platform {
 
 namespace {
@@ -23,14 +25,10 @@ bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char Folded(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Folded(a[i]) != Folded(b[i])) return false;
+    if (FoldedAscii(a[i]) != FoldedAscii(b[i])) return false;
   }
   return true;
 }
@@ -96,7 +94,7 @@ std::string DosPathResolver::Resolve(std::string_view dosPath) const {
   std::vector<std::string> components;
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
-    const std::string entry = workingDirectory_ + "/drive_" + Folded(rest[0]);
+    const std::string entry = workingDirectory_ + "/drive_" + FoldedAscii(rest[0]);
     if (EntryExists(entry)) root = entry;
     rest.remove_prefix(2);
   } else if (rest.empty() || !IsSeparator(rest.front())) {

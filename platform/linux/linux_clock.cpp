@@ -42,7 +42,7 @@ std::string LinuxClock::TimeOfDay() {
   return text;
 }
 
-LinuxClock::Woken LinuxClock::PollUntil(Instant deadline, bool watchLine) {
+bool LinuxClock::PollEnds(Instant deadline, bool watchLine) {
   const int timeout = MillisecondsUntil(deadline);
 
   pollfd watched[3] = {{keyboardDescriptor_, POLLIN, 0},
@@ -52,48 +52,41 @@ LinuxClock::Woken LinuxClock::PollUntil(Instant deadline, bool watchLine) {
   if (ready < 0) {
     // A signal lands here as EINTR and is seen by the caller's next check;
     // any other failure ends the wait rather than looping on it.
-    return errno == EINTR ? Woken::Other : Woken::Failed;
+    return errno != EINTR;
   }
   const short keyboard = watched[0].revents;
   if ((keyboard & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     // The terminal has gone: polling it again would wake at once for ever.
     keyboardDescriptor_ = -1;
   }
-  if ((keyboard & POLLIN) != 0) return Woken::Keyboard;
-  return ready > 0 ? Woken::Other : Woken::Nothing;
+  return (keyboard & POLLIN) != 0;
 }
 
-void LinuxClock::Sleep(double seconds) {
+void LinuxClock::Wait(std::chrono::steady_clock::duration length, bool watchLine) {
   view_.Present(screen_);
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(std::clamp(seconds, 0.0, 86400.0)));
-  for (;;) {
-    if (signals_ != nullptr) signals_->ThrowIfSignalled();
-    if (keyboard_.KeyWaiting()) return;
-    if (std::chrono::steady_clock::now() >= deadline) return;
-    // A key being typed ends the sleep even before it is fully decoded; it
-    // stays with the keyboard for whoever reads next.
-    const Woken woken = PollUntil(deadline, false);
-    if (woken == Woken::Keyboard || woken == Woken::Failed) return;
-  }
-}
-
-void LinuxClock::WaitForInput(int timeoutMs) {
-  view_.Present(screen_);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  const Instant deadline = std::chrono::steady_clock::now() + length;
   for (;;) {
     if (signals_ != nullptr) signals_->ThrowIfSignalled();
     // The keyboard may hold keys decoded earlier and the line bytes read
     // earlier, which no descriptor shows.
-    if (keyboard_.KeyWaiting() || line_.Waiting() > 0) return;
+    if (keyboard_.KeyWaiting() || (watchLine && line_.Waiting() > 0)) return;
     if (std::chrono::steady_clock::now() >= deadline) return;
-    // Line activity is looked at by Waiting() above: bytes end the wait, a
-    // hang-up takes the line out of the poll.
-    const Woken woken = PollUntil(deadline, true);
-    if (woken == Woken::Keyboard || woken == Woken::Failed) return;
+    if (PollEnds(deadline, watchLine)) return;
   }
+}
+
+void LinuxClock::Sleep(double seconds) {
+  // A key being typed ends the sleep even before it is fully decoded; it
+  // stays with the keyboard for whoever reads next.
+  Wait(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+           std::chrono::duration<double>(std::clamp(seconds, 0.0, 86400.0))),
+       false);
+}
+
+void LinuxClock::WaitForInput(int timeoutMs) {
+  // Line activity is looked at by Waiting(): bytes end the wait, a hang-up
+  // takes the line out of the poll.
+  Wait(std::chrono::milliseconds(std::max(timeoutMs, 0)), true);
 }
 
 }  // namespace taviron::platform::linux_host

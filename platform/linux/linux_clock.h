@@ -28,9 +28,12 @@ class LinuxClock : public Clock {
 
  private:
   using Instant = std::chrono::steady_clock::time_point;
-  enum class Woken { Nothing, Keyboard, Other, Failed };
-  // One poll until `deadline`: what woke it.
-  Woken PollUntil(Instant deadline, bool watchLine);
+  // Shows the screen, then waits up to `length` for a local key, and for a
+  // line byte too when `watchLine`; a signal ends it by throwing.
+  void Wait(std::chrono::steady_clock::duration length, bool watchLine);
+  // One poll until `deadline`; true when the wait is over: a key is being
+  // typed or the poll failed.
+  bool PollEnds(Instant deadline, bool watchLine);
 
   const ScreenModel& screen_;
   ScreenView& view_;

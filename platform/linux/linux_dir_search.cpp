@@ -8,19 +8,17 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.h"
 #include "platform/linux/linux_files.h"
 
 namespace taviron::platform::linux_host {
 
 namespace {
 
-char Folded(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool FoldedLess(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return Folded(x) < Folded(y); });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return FoldedAscii(x) < FoldedAscii(y);
+  });
 }
 
 // Case-insensitive order; names that differ only in case keep a fixed order.

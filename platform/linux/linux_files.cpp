@@ -93,22 +93,7 @@ class HostTextReader : public TextReader, private HostFile {
  public:
   using HostFile::HostFile;
 
-  bool SkipLine() override {
-    bool any = false;
-    for (;;) {
-      if (position_ == filled_ && !Fill()) break;
-      const char* start = buffer_.get() + position_;
-      const std::size_t available = filled_ - position_;
-      const void* found = std::memchr(start, '\n', available);
-      if (found != nullptr) {
-        position_ += static_cast<std::size_t>(static_cast<const char*>(found) - start) + 1;
-        return true;
-      }
-      any = true;
-      position_ = filled_;
-    }
-    return !failed_ && any;
-  }
+  bool SkipLine() override { return ConsumeLine(nullptr); }
 
   std::optional<std::string> ReadLine() override {
     std::string line;
@@ -118,29 +103,38 @@ class HostTextReader : public TextReader, private HostFile {
 
   bool ReadLineInto(std::string& line) override {
     line.clear();
+    return ConsumeLine(&line);
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // Moves past the next line, appending its bytes to `line` when one is given:
+  // without the "\n" (or "\r\n") that ends it. A last line without an end
+  // counts when it was read without error. False when there was no line.
+  bool ConsumeLine(std::string* line) {
     bool any = false;
     for (;;) {
       if (position_ == filled_ && !Fill()) break;
       const char* start = buffer_.get() + position_;
       const std::size_t available = filled_ - position_;
       const void* found = std::memchr(start, '\n', available);
-      if (found != nullptr) {
-        const std::size_t length =
-            static_cast<std::size_t>(static_cast<const char*>(found) - start);
-        line.append(start, length);
-        position_ += length + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
+      if (found == nullptr) {
+        if (line != nullptr) line->append(start, available);
+        any = true;
+        position_ = filled_;
+        continue;
       }
-      line.append(start, available);
-      any = any || available > 0;
-      position_ = filled_;
+      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+      position_ += length + 1;
+      if (line != nullptr) {
+        line->append(start, length);
+        if (!line->empty() && line->back() == '\r') line->pop_back();
+      }
+      return true;
     }
     return !failed_ && any;
   }
-
- private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
 
   // False at the end of the file or on a read error.
   bool Fill() {

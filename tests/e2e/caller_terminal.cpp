@@ -16,15 +16,6 @@ namespace taviron::e2e {
 
 namespace {
 
-// ZMODEM hex headers: ZRQINIT opens a sender's session, ZRINIT a receiver's.
-constexpr std::string_view kSenderStart =
-    "**\x18"
-    "B00";
-constexpr std::string_view kReceiverReady =
-    "**\x18"
-    "B01";
-constexpr std::string_view kCancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18\b\b\b\b\b\b\b\b\b\b";
-
 void SetNonBlocking(int fd) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
@@ -52,14 +43,6 @@ void WriteReady(int fd, std::string& pending, bool isSocket) {
     }
     pending.erase(0, static_cast<std::size_t>(put));
   }
-}
-
-// How many bytes at the end of `bytes` could begin a ZMODEM header.
-std::size_t HeaderPrefixAtEnd(std::string_view bytes) {
-  for (std::size_t keep = std::min(bytes.size(), kSenderStart.size() - 1); keep > 0; --keep) {
-    if (bytes.substr(bytes.size() - keep) == kSenderStart.substr(0, keep)) return keep;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -117,26 +100,15 @@ void CallerTerminal::Pump() {
 }
 
 void CallerTerminal::FromLine(std::string_view bytes) {
-  held_ += bytes;
-  const std::size_t sender = held_.find(kSenderStart);
-  const std::size_t receiver = held_.find(kReceiverReady);
-  const std::size_t header = std::min(sender, receiver);
-  if (header == std::string::npos) {
-    const std::size_t keep = HeaderPrefixAtEnd(held_);
-    screen_.Feed(std::string_view(held_).substr(0, held_.size() - keep));
-    held_.erase(0, held_.size() - keep);
-    return;
-  }
-  // The rest of the header is dropped: the program started here opens its
-  // own side of the session, and the door's program answers that.
-  screen_.Feed(std::string_view(held_).substr(0, header));
-  held_.clear();
-  if (header == sender && !downloads_.empty()) {
+  const tools::ZmodemWatch::Seen seen = zmodem_.Take(bytes);
+  screen_.Feed(seen.shown);
+  if (seen.header == tools::ZmodemHeader::None) return;
+  if (seen.header == tools::ZmodemHeader::SenderStart && !downloads_.empty()) {
     StartPeer(true);
-  } else if (header == receiver && !uploads_.empty()) {
+  } else if (seen.header == tools::ZmodemHeader::ReceiverReady && !uploads_.empty()) {
     StartPeer(false);
   } else {
-    Type(kCancel);
+    Type(tools::kZmodemCancel);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/vterm_screen.h"
+#include "tools/zmodem_watch.h"
 
 namespace taviron::e2e {
 
@@ -55,7 +56,7 @@ class CallerTerminal {
   std::filesystem::path link_;
   VtermScreen screen_{VtermScreen::Encoding::Cp437};
   std::string received_;
-  std::string held_;  // a possible start of a ZMODEM header, cut at the end of a read
+  tools::ZmodemWatch zmodem_;
   std::filesystem::path downloads_;
   std::vector<std::filesystem::path> uploads_;
   std::vector<PeerRun> runs_;

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/e2e/line_session.h"
+
 namespace taviron::e2e {
 
 DoorOnLine::DoorOnLine(const SampleBbs& bbs, const std::vector<std::string>& environment) {
@@ -186,6 +188,22 @@ long DoorOnLine::StatusKb(std::string_view field) const {
     if (line.starts_with(field)) return std::atol(line.c_str() + field.size());
   }
   return -1;
+}
+
+void ReachPlace(DoorOnLine& door, std::string_view keys, std::string_view shows) {
+  ASSERT_TRUE(door.WaitForLine("Return to BBS"));
+  ASSERT_TRUE(door.WaitForLocal("Toggle Status Border")) << door.Local().Dump();
+  ASSERT_TRUE(door.CallerTypes(keys));
+  ASSERT_TRUE(door.WaitForLocal(shows)) << door.Local().Dump();
+}
+
+void ExpectSysopEndsTheSession(DoorOnLine& door, const std::string& statusRow) {
+  door.TypeLocal(kLocalF1);
+  EXPECT_TRUE(door.WaitUntil([&] { return door.Local().Row(25) != statusRow; }))
+      << door.Local().Dump();
+  door.TypeLocal(kLocalAltH);
+  EXPECT_TRUE(door.WaitForLocal("Terminated by SysOp!")) << door.Local().Dump();
+  EXPECT_EQ(door.WaitForExit(), 0);
 }
 
 }  // namespace taviron::e2e

@@ -4,6 +4,7 @@
 // flood, hang up, or watch being closed by the door.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -80,5 +81,14 @@ class DoorOnLine {
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
 };
+
+// Brings the door to a place of the session: the main menu on both
+// terminals, then `keys` typed by the caller until the local screen shows
+// `shows`. Run it inside ASSERT_NO_FATAL_FAILURE.
+void ReachPlace(DoorOnLine& door, std::string_view keys, std::string_view shows);
+
+// The sysop still has control: F1 gives the status row, which stood as
+// `statusRow`, its next layout, and Alt-H ends the session with exit code 0.
+void ExpectSysopEndsTheSession(DoorOnLine& door, const std::string& statusRow);
 
 }  // namespace taviron::e2e

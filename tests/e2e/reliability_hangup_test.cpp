@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "tests/e2e/line_session.h"
 #include "tests/e2e/reliability_door.h"
 
 namespace taviron::e2e {
@@ -27,22 +26,13 @@ TEST_P(CallerHangsUp, TheDoorServesTheSysopAndEndsCleanly) {
   const Place& place = GetParam();
   SampleBbs bbs(SampleBbs::Mode::Remote);
   DoorOnLine door(bbs);
-  ASSERT_TRUE(door.WaitForLine("Return to BBS"));
-  ASSERT_TRUE(door.WaitForLocal("Toggle Status Border")) << door.Local().Dump();
-  ASSERT_TRUE(door.CallerTypes(place.keys));
-  ASSERT_TRUE(door.WaitForLocal(place.shows)) << door.Local().Dump();
+  ASSERT_NO_FATAL_FAILURE(ReachPlace(door, place.keys, place.shows));
 
   door.HangUp();
   // A while on the dead line, then F1: the status row takes its next layout.
   const std::string statusRow = door.Local().Row(25);
   ASSERT_FALSE(door.WaitUntil([] { return false; }, std::chrono::milliseconds(500)));
-  door.TypeLocal(kLocalF1);
-  EXPECT_TRUE(door.WaitUntil([&] { return door.Local().Row(25) != statusRow; }))
-      << door.Local().Dump();
-
-  door.TypeLocal(kLocalAltH);
-  EXPECT_TRUE(door.WaitForLocal("Terminated by SysOp!")) << door.Local().Dump();
-  EXPECT_EQ(door.WaitForExit(), 0);
+  ExpectSysopEndsTheSession(door, statusRow);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,7 +10,6 @@
 #include <random>
 #include <string>
 
-#include "tests/e2e/line_session.h"
 #include "tests/e2e/reliability_door.h"
 
 namespace taviron::e2e {
@@ -64,10 +63,7 @@ TEST_P(HostileLine, IsTakenInBoundedMemoryAndTheSysopKeepsControl) {
   const Place& place = GetParam();
   SampleBbs bbs(SampleBbs::Mode::Remote);
   DoorOnLine door(bbs, {MemoryMeasurable()});
-  ASSERT_TRUE(door.WaitForLine("Return to BBS"));
-  ASSERT_TRUE(door.WaitForLocal("Toggle Status Border")) << door.Local().Dump();
-  ASSERT_TRUE(door.CallerTypes(place.keys));
-  ASSERT_TRUE(door.WaitForLocal(place.shows)) << door.Local().Dump();
+  ASSERT_NO_FATAL_FAILURE(ReachPlace(door, place.keys, place.shows));
   // The flood in two halves: what the door holds may not grow with what it
   // was sent, so the second half adds nothing to its peak memory.
   const std::string flood = Flood(place.meaningful);
@@ -95,13 +91,7 @@ TEST_P(HostileLine, IsTakenInBoundedMemoryAndTheSysopKeepsControl) {
       << " KiB, after all of it: " << peakAfterHalf[1] << " KiB";
   EXPECT_TRUE(door.Local().Shows(place.shows)) << door.Local().Dump();
 
-  const std::string statusRow = door.Local().Row(25);
-  door.TypeLocal(kLocalF1);
-  EXPECT_TRUE(door.WaitUntil([&] { return door.Local().Row(25) != statusRow; }))
-      << door.Local().Dump();
-  door.TypeLocal(kLocalAltH);
-  EXPECT_TRUE(door.WaitForLocal("Terminated by SysOp!")) << door.Local().Dump();
-  EXPECT_EQ(door.WaitForExit(), 0);
+  ExpectSysopEndsTheSession(door, door.Local().Row(25));
 }
 
 INSTANTIATE_TEST_SUITE_P(

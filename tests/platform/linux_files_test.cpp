@@ -88,6 +88,24 @@ TEST_F(HostFiles, LongLinesAndLineEndsSplitAcrossReads) {
   EXPECT_EQ(Lines("C:\\BBS\\LONG.TXT"), (std::vector<std::string>{first, second, "end"}));
 }
 
+TEST_F(HostFiles, SkippedLinesEndWhereReadLinesDo) {
+  // Skipped lines straddle the refills at 64 KiB (the first one between its
+  // CR and LF); the last line has no end.
+  const std::string first(65535, 'a');
+  Put("Bbs/SKIP.TXT", first + "\r\nkept\r\n" + std::string(70000, 'c') + "\nlast\r");
+  auto reader = files_->OpenText("C:\\BBS\\SKIP.TXT");
+  ASSERT_NE(reader, nullptr);
+  std::string line = "left over";
+  EXPECT_TRUE(reader->SkipLine());
+  EXPECT_TRUE(reader->ReadLineInto(line));
+  EXPECT_EQ(line, "kept");
+  EXPECT_TRUE(reader->SkipLine());
+  EXPECT_TRUE(reader->ReadLineInto(line));
+  EXPECT_EQ(line, "last\r");  // a CR without its LF stays in the line
+  EXPECT_FALSE(reader->SkipLine());
+  EXPECT_FALSE(reader->ReadLineInto(line));
+}
+
 TEST_F(HostFiles, ReadsAMillionLines) {
   std::string log;
   for (int i = 0; i < 1000000; ++i) log += "  S  line " + std::to_string(i) + "\r\n";

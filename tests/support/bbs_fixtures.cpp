@@ -91,8 +91,7 @@ void PutBbs(fake::FakeMachine& machine, const Bbs& bbs) {
   if (!dir.empty() && dir.back() == '\\') dir.pop_back();
   machine.files.Put(dir + "\\EXITINFO.BBS", ExitInfoBytes(bbs.caller));
   std::string node = bbs.config.nodeNumber;
-  node.erase(0, node.find_first_not_of(' ') == std::string::npos ? node.size()
-                                                                 : node.find_first_not_of(' '));
+  node.erase(0, std::min(node.find_first_not_of(' '), node.size()));
   machine.files.Put(dir + "\\DORINFO" + node + ".DEF", DosText(DropFileLines(bbs.drop)));
 }
 

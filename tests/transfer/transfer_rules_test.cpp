@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "session/text.h"
+
 namespace taviron::transfer {
 namespace {
 
@@ -19,7 +21,7 @@ RuleInputs Inputs(float totalKB, int entries) {
   RuleInputs in;
   in.totalKB = totalKB;
   in.entries = entries;
-  in.dailyLimitKB = 60000;
+  in.caller.dailyLimitKB = 60000;
   return in;
 }
 
@@ -31,22 +33,22 @@ RuleInputs With(RuleInputs in, auto change) {
 TEST(SizeRules, TheFirstRuleThatRefusesDecides) {
   const std::vector<RuleCase> cases = {
       {"no factors, 50 KB before, 20.5 KB more passes 70",
-       With(Inputs(20.5f, 1), [](auto& in) { in.downloadKB = 50; }), Refusal::KBRatio},
+       With(Inputs(20.5f, 1), [](auto& in) { in.caller.downloadKB = 50; }), Refusal::KBRatio},
       {"no factors, 50 KB before, exactly 20 KB more is 70",
-       With(Inputs(20, 1), [](auto& in) { in.downloadKB = 50; }), Refusal::None},
+       With(Inputs(20, 1), [](auto& in) { in.caller.downloadKB = 50; }), Refusal::None},
       {"file factor 2, 5 up, 8 down, 2 entries is 10",
        With(Inputs(1, 2),
             [](auto& in) {
-              in.uploads = 5;
-              in.downloads = 8;
+              in.caller.uploads = 5;
+              in.caller.downloads = 8;
               in.factors = {0, 2};
             }),
        Refusal::None},
       {"file factor 2, 5 up, 8 down, 3 entries is 11",
        With(Inputs(1, 3),
             [](auto& in) {
-              in.uploads = 5;
-              in.downloads = 8;
+              in.caller.uploads = 5;
+              in.caller.downloads = 8;
               in.factors = {0, 2};
             }),
        Refusal::FileRatio},
@@ -55,37 +57,37 @@ TEST(SizeRules, TheFirstRuleThatRefusesDecides) {
       {"900 of 1000 today, 100 more",
        With(Inputs(100, 1),
             [](auto& in) {
-              in.todayDownloadKB = 900;
-              in.dailyLimitKB = 1000;
+              in.caller.todayDownloadKB = 900;
+              in.caller.dailyLimitKB = 1000;
               in.factors = {255, 0};
-              in.uploadKB = 1000;
+              in.caller.uploadKB = 1000;
             }),
        Refusal::None},
       {"900 of 1000 today, 100.001 more",
        With(Inputs(100.001f, 1),
             [](auto& in) {
-              in.todayDownloadKB = 900;
-              in.dailyLimitKB = 1000;
+              in.caller.todayDownloadKB = 900;
+              in.caller.dailyLimitKB = 1000;
               in.factors = {255, 0};
-              in.uploadKB = 1000;
+              in.caller.uploadKB = 1000;
             }),
        Refusal::DailyLimit},
       {"daily limit and KB ratio both broken",
-       With(Inputs(500, 1), [](auto& in) { in.dailyLimitKB = 100; }), Refusal::DailyLimit},
+       With(Inputs(500, 1), [](auto& in) { in.caller.dailyLimitKB = 100; }), Refusal::DailyLimit},
       {"KB ratio and file ratio both broken", Inputs(500, 9), Refusal::KBRatio},
       {"KB factor 3 with 40 KB up allows 120",
        With(Inputs(100, 1),
             [](auto& in) {
-              in.downloadKB = 20;
-              in.uploadKB = 40;
+              in.caller.downloadKB = 20;
+              in.caller.uploadKB = 40;
               in.factors = {3, 0};
             }),
        Refusal::None},
       {"KB factor 3 with 40 KB up refuses 120.5",
        With(Inputs(100.5f, 1),
             [](auto& in) {
-              in.downloadKB = 20;
-              in.uploadKB = 40;
+              in.caller.downloadKB = 20;
+              in.caller.uploadKB = 40;
               in.factors = {3, 0};
             }),
        Refusal::KBRatio},
@@ -93,8 +95,8 @@ TEST(SizeRules, TheFirstRuleThatRefusesDecides) {
       {"KB product beyond 16 bits",
        With(Inputs(1, 1),
             [](auto& in) {
-              in.downloadKB = 65535;
-              in.uploadKB = 65535;
+              in.caller.downloadKB = 65535;
+              in.caller.uploadKB = 65535;
               in.factors = {255, 0};
             }),
        Refusal::None},
@@ -102,8 +104,8 @@ TEST(SizeRules, TheFirstRuleThatRefusesDecides) {
       {"file sum and product beyond 16 bits",
        With(Inputs(1, 2),
             [](auto& in) {
-              in.downloads = 65535;
-              in.uploads = 40000;
+              in.caller.downloads = 65535;
+              in.caller.uploads = 40000;
               in.factors = {0, 2};
             }),
        Refusal::None},

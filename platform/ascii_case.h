@@ -1,0 +1,12 @@
+// Letter case as DOS file names know it: only the ASCII letters have a case,
+// every other byte (the code page's accented letters among them) stands for
+// itself, whatever the host's locale says.
+#pragma once
+
+namespace taviron::platform {
+
+constexpr char FoldedAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace taviron::platform
