@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_check.h"
 #include "transfer/accounting.h"
 #include "transfer/transfer_log.h"
+#include "transfer/transfer_rules.h"
 
 using namespace taviron;
 
@@ -19,6 +20,38 @@ std::unique_ptr<platform::TextReader> Open(fake::FakeMachine& machine) {
   auto reader = machine.files.OpenText(kLogPath);
   FUZZ_REQUIRE(reader != nullptr);
   return reader;
+}
+
+// The tally of one line read field by field with the general number reader,
+// to hold the log reader's shortcuts against.
+void ReferenceTally(transfer::TransferTally& tally, std::string_view line) {
+  if (line.size() < 12 || line[0] != ' ' || line[1] != ' ') return;
+  const auto field = [line](std::size_t first, std::size_t width) {
+    return line.size() < first ? 0.0 : transfer::NumericValue(line.substr(first - 1, width));
+  };
+  const auto seconds =
+      static_cast<float>(field(23, 2) * 3600.0 + field(26, 2) * 60.0 + field(29, 2));
+  const auto bytes = static_cast<float>(field(13, 9));
+  switch (line[11]) {
+    case 'R':
+      ++tally.rCount;
+      tally.rBytes += bytes;
+      tally.rSeconds += seconds;
+      break;
+    case 'S':
+      ++tally.sCount;
+      tally.sBytes += bytes;
+      tally.sSeconds += seconds;
+      break;
+    case 'r':
+      tally.rSeconds += seconds;
+      break;
+    case 's':
+      tally.sSeconds += seconds;
+      break;
+    default:
+      break;
+  }
 }
 
 bool SameTally(const transfer::TransferTally& a, const transfer::TransferTally& b) {
@@ -43,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   transfer::TransferTally expected;
   for (std::size_t i = oldLines; i < lines.size(); ++i) transfer::TallyLogLine(expected, lines[i]);
   FUZZ_REQUIRE(SameTally(tally, expected));
+  transfer::TransferTally reference;
+  for (std::size_t i = oldLines; i < lines.size(); ++i) ReferenceTally(reference, lines[i]);
+  FUZZ_REQUIRE(SameTally(tally, reference));
   FUZZ_REQUIRE(tally.rCount >= 0 && tally.sCount >= 0);
   FUZZ_REQUIRE(static_cast<std::uint64_t>(tally.rCount + tally.sCount) <= count);
 

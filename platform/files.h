@@ -23,14 +23,19 @@ class TextReader {
   // Passes over the next line without handing it out; false where ReadLine
   // would give nothing.
   virtual bool SkipLine() { return ReadLine().has_value(); }
-  // Reads the next line into `line`, reusing its storage; false where
-  // ReadLine would give nothing.
-  virtual bool ReadLineInto(std::string& line) {
+  // Points `line` at the next line without copying it where the reader can
+  // avoid that; the view stays valid until the next call on this reader.
+  // False where ReadLine would give nothing.
+  virtual bool ReadLineView(std::string_view& line) {
     auto next = ReadLine();
     if (!next) return false;
-    line = std::move(*next);
+    lastLine_ = std::move(*next);
+    line = lastLine_;
     return true;
   }
+
+ private:
+  std::string lastLine_;
 };
 
 // A file opened as raw bytes, for reading or for reading and writing.

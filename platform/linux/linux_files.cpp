@@ -97,13 +97,26 @@ class HostTextReader : public TextReader, private HostFile {
 
   std::optional<std::string> ReadLine() override {
     std::string line;
-    if (!ReadLineInto(line)) return std::nullopt;
+    if (!ConsumeLine(&line)) return std::nullopt;
     return line;
   }
 
-  bool ReadLineInto(std::string& line) override {
-    line.clear();
-    return ConsumeLine(&line);
+  bool ReadLineView(std::string_view& line) override {
+    // A line that ends inside the buffer is handed out where it lies; one
+    // that runs past a refill is gathered in carry_.
+    const char* start = buffer_.get() + position_;
+    const std::size_t available = filled_ - position_;
+    if (const void* found = std::memchr(start, '\n', available)) {
+      std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+      position_ += length + 1;
+      if (length > 0 && start[length - 1] == '\r') --length;
+      line = std::string_view(start, length);
+      return true;
+    }
+    carry_.clear();
+    if (!ConsumeLine(&carry_)) return false;
+    line = carry_;
+    return true;
   }
 
  private:
@@ -154,6 +167,7 @@ class HostTextReader : public TextReader, private HostFile {
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool failed_ = false;
+  std::string carry_;
 };
 
 class HostByteFile : public ByteFile, private HostFile {

@@ -43,11 +43,17 @@ class HostFiles : public ::testing::Test {
     std::ifstream in(root_ / "c" / relative, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
+  // The file's lines as ReadLine gives them; the views of ReadLineView, taken
+  // by a second reader, must give the same lines.
   std::vector<std::string> Lines(std::string_view dosPath) {
     std::vector<std::string> lines;
     auto reader = files_->OpenText(dosPath);
     if (!reader) return {"<not opened>"};
     while (auto line = reader->ReadLine()) lines.push_back(*line);
+    std::vector<std::string> viewed;
+    auto viewer = files_->OpenText(dosPath);
+    for (std::string_view line; viewer->ReadLineView(line);) viewed.emplace_back(line);
+    EXPECT_EQ(viewed, lines) << "lines read as views";
     return lines;
   }
   static std::size_t OpenDescriptors() {
@@ -95,15 +101,15 @@ TEST_F(HostFiles, SkippedLinesEndWhereReadLinesDo) {
   Put("Bbs/SKIP.TXT", first + "\r\nkept\r\n" + std::string(70000, 'c') + "\nlast\r");
   auto reader = files_->OpenText("C:\\BBS\\SKIP.TXT");
   ASSERT_NE(reader, nullptr);
-  std::string line = "left over";
+  std::string_view line;
   EXPECT_TRUE(reader->SkipLine());
-  EXPECT_TRUE(reader->ReadLineInto(line));
+  EXPECT_TRUE(reader->ReadLineView(line));
   EXPECT_EQ(line, "kept");
   EXPECT_TRUE(reader->SkipLine());
-  EXPECT_TRUE(reader->ReadLineInto(line));
+  EXPECT_TRUE(reader->ReadLineView(line));
   EXPECT_EQ(line, "last\r");  // a CR without its LF stays in the line
   EXPECT_FALSE(reader->SkipLine());
-  EXPECT_FALSE(reader->ReadLineInto(line));
+  EXPECT_FALSE(reader->ReadLineView(line));
 }
 
 TEST_F(HostFiles, ReadsAMillionLines) {

@@ -63,6 +63,56 @@ TEST(LogTally, ReadsDirectionBytesAndTimeByColumn) {
   for (const auto& c : cases) ExpectTally(Tally(c.lines), c.expected, c.what);
 }
 
+TEST(LogTally, ReadsEveryFormOfTheNumberFieldsAsNumbers) {
+  // The byte count (columns 13 to 21) and the time (23 to 30) in the forms a
+  // transfer program writes and in forms it does not: each must read as the
+  // number its text begins with, whatever shortcut the reader takes.
+  struct Case {
+    std::string bytesField;  // nine columns
+    std::string timeField;   // eight columns
+    double bytes;
+    double seconds;
+  };
+  const std::vector<Case> cases = {
+      {"123456789", "00:00:00", 123456789, 0},
+      {"000000001", "00:00:01", 1, 1},
+      {"        7", "99:99:99", 7, 99 * 3600 + 99 * 60 + 99},
+      {"         ", "12:34:56", 0, 12 * 3600 + 34 * 60 + 56},
+      {"  1234567",
+       "12\xff"
+       "34\xff"
+       "56",
+       1234567, 12 * 3600 + 34 * 60 + 56},
+      {" 1 234567",
+       "12\xfa"
+       "39\xfa"
+       "59",
+       1, 12 * 3600 + 39 * 60 + 59},
+      {"1 2345678", " 1:02:03", 1, 3723},
+      {"12345678 ", "1a:02:03", 12345678, 3723},
+      {"   +12345", "1.:2.:3.", 12345, 3723},
+      {"   -12345", "-1:-2:-3", -12345, -3723},
+      {"  1234.75", "00:00:0 ", 1234.75, 0},
+      {"\xff\xff\xff\xff\xff\xff\xff\xff"
+       "9",
+       "  :  :  ", 0, 0},
+      {"       :5", "0\x3a:00:00", 0, 0},
+      {"99999999\xfa", "00:01:0\x40", 99999999, 60},
+  };
+  for (const Case& c : cases) {
+    const std::string line = "  01-02-93 S" + c.bytesField + " " + c.timeField;
+    ASSERT_EQ(line.size(), 30u);
+    TransferTally tally;
+    TallyLogLine(tally, line);
+    EXPECT_EQ(tally.sBytes, static_cast<float>(c.bytes)) << line;
+    EXPECT_EQ(tally.sSeconds, static_cast<float>(c.seconds)) << line;
+    // Cut short by one column, the time's last digit is gone.
+    TransferTally cut;
+    TallyLogLine(cut, line.substr(0, 29));
+    EXPECT_EQ(cut.sBytes, static_cast<float>(c.bytes)) << line;
+  }
+}
+
 class LogFile : public ::testing::Test {
  protected:
   std::unique_ptr<platform::TextReader> Open(const std::string& bytes) {
