@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace taviron::bench {
 
@@ -99,6 +101,15 @@ ScratchDirectory::~ScratchDirectory() {
 }
 
 Results RunBenchmarks(int argc, char** argv) {
+  // Repetitions of the figures and of their references are run in a random
+  // interleaved order, so that a figure and its reference see the same
+  // phases of a shared machine's load; a flag given on the command line wins.
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> arguments(argv, argv + argc);
+  arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), interleave.data());
+  argc = static_cast<int>(arguments.size());
+  arguments.push_back(nullptr);
+  argv = arguments.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) std::exit(1);
   CollectingReporter reporter;

@@ -43,11 +43,35 @@ std::filesystem::path BaseDirectory(std::unique_ptr<ScratchDirectory>& scratch) 
 }
 
 // The BBS's file areas on disk as the BBS spells them, in upper case, under
-// drive C: of the door's working directory.
+// drive C: of the door's working directory, and the same areas again in
+// lower case under drive D:.
 class FileBase {
  public:
   FileBase() : root_(BaseDirectory(scratch_)), resolver_(root_.string()), dirs_(resolver_) {
-    if (std::filesystem::exists(root_ / "complete")) return;
+    if (!std::filesystem::exists(root_ / "complete")) Write();
+    if (!std::filesystem::exists(root_ / "d")) LinkInLowerCase();
+  }
+
+ private:
+  // Drive D: holds the same areas under names in lower case, as links to
+  // drive C:'s directories.
+  void LinkInLowerCase() {
+    const std::filesystem::path partial = root_ / "d.partial";
+    std::filesystem::remove_all(partial);
+    std::filesystem::create_directories(partial / "files");
+    char name[32];
+    for (int area = 1; area <= kAreas; ++area) {
+      std::snprintf(name, sizeof name, "AREA%04d", area);
+      const std::filesystem::path target = root_ / "c" / "FILES" / name;
+      std::snprintf(name, sizeof name, "area%04d", area);
+      std::filesystem::create_directory_symlink(target, partial / "files" / name);
+    }
+    std::filesystem::rename(partial, root_ / "d");
+    std::filesystem::remove(root_ / "drive_d");
+    std::filesystem::create_directory_symlink(root_ / "d", root_ / "drive_d");
+  }
+
+  void Write() {
     const auto start = std::chrono::steady_clock::now();
     const std::filesystem::path drive = root_ / "c";
     std::filesystem::remove_all(drive);
@@ -78,6 +102,7 @@ class FileBase {
     std::ofstream(root_ / "complete") << "written\n";
   }
 
+ public:
   std::string FilesDirectory() const { return (root_ / "c" / "FILES").string(); }
 
   // Every area's matches, as the locator asks for them one area after the
@@ -122,10 +147,16 @@ void LocateExactPaths(benchmark::State& state) {
   Search(state, "C:\\FILES\\AREA%04d");
 }
 
-// Area paths in another letter case than the disk's: each component is
-// looked up in its parent directory's listing.
+// Area paths in lower case, the disk's in capitals: each component is found
+// at the second look, under its spelling in capitals.
 void LocateFoldedPaths(benchmark::State& state) {
   Search(state, "c:\\files\\area%04d");
+}
+
+// Area paths in capitals, the disk's in lower case: each component is looked
+// up in its parent directory's listing.
+void LocateLowerCaseDisk(benchmark::State& state) {
+  Search(state, "D:\\FILES\\AREA%04d");
 }
 
 // Not the door's code: the same search as the door's directory search, but
@@ -181,6 +212,7 @@ void FindInameFileReadable(benchmark::State& state) {
 
 BENCHMARK(LocateExactPaths)->Apply(FiveTimesInMilliseconds);
 BENCHMARK(LocateFoldedPaths)->Apply(FiveTimesInMilliseconds);
+BENCHMARK(LocateLowerCaseDisk)->Apply(FiveTimesInMilliseconds);
 BENCHMARK(ListingTypeFromEntry)->Apply(FiveTimesInMilliseconds);
 BENCHMARK(FindIname)->Apply(FiveTimesInMilliseconds)->UseManualTime();
 BENCHMARK(FindInameFileReadable)->Apply(FiveTimesInMilliseconds)->UseManualTime();
@@ -195,6 +227,7 @@ int main(int argc, char** argv) {
       argc, argv,
       {Comparison{"LocateExactPaths", "FindIname", 1.5},
        Comparison{"LocateFoldedPaths", "FindIname", 1.5},
+       Comparison{"LocateLowerCaseDisk", "FindIname", 1.5},
        Comparison{"LocateExactPaths", "FindInameFileReadable", 1.5},
        Comparison{"ListingTypeFromEntry", "FindIname", 1.5}});
 }

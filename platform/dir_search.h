@@ -17,8 +17,9 @@ class DirSearch {
   virtual ~DirSearch() = default;
   // `pattern` is a DOS path whose last component is an 8.3 pattern. Returns the
   // first matching plain file's name as spelled on disk (no directories, no
-  // dot-files), in case-insensitive name order; empty when nothing matches or
-  // the directory cannot be searched.
+  // dot-files), in the byte order of the names in capitals (names that differ
+  // only in case by their own bytes); empty when nothing matches or the
+  // directory cannot be searched.
   virtual std::string MatchFirst(std::string_view pattern) = 0;
   // The next name of the last MatchFirst; empty when there is none.
   virtual std::string MatchNext() = 0;

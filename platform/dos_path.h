@@ -1,10 +1,13 @@
 // Turns the DOS paths held in the BBS's files into host paths.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace taviron::platform {
+
+class DirectoryListings;
 
 // "\" and "/" both separate components and "." and ".." keep their meaning.
 // Each component is matched against the directory's entries ignoring letter
@@ -13,6 +16,8 @@ namespace taviron::platform {
 // `drive_x` in the working directory, or for "/" without one. A path without
 // a drive is absolute when it starts with a separator, otherwise relative to
 // the working directory.
+// Not for use from more than one thread at a time: it keeps listings of the
+// directories it had to search, shared by its copies.
 class DosPathResolver {
  public:
   explicit DosPathResolver(std::string workingDirectory);
@@ -21,6 +26,7 @@ class DosPathResolver {
 
  private:
   std::string workingDirectory_;
+  std::shared_ptr<DirectoryListings> listings_;
 };
 
 }  // namespace taviron::platform

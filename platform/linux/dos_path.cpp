@@ -3,7 +3,6 @@
 // so that "C:\BBS\EXITINFO.BBS" finds "exitinfo.bbs".
 #include "platform/dos_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/linux/directory_listings.h"
 
 namespace taviron::platform {
 
@@ -23,14 +23,6 @@ bool IsSeparator(char c) {
 
 bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldedAscii(a[i]) != FoldedAscii(b[i])) return false;
-  }
-  return true;
 }
 
 bool EntryExists(const std::string& path) {
@@ -50,19 +42,18 @@ std::string Joined(const std::string& root, const std::vector<std::string>& comp
 // The spelling on disk of `component` inside `directory`: the exact name when
 // it exists, else the first (in byte order) of the names equal to it ignoring
 // case, else the component as given.
-std::string SpellingOnDisk(const std::string& directory, const std::string& component) {
-  const std::string exact = directory + (directory.back() == '/' ? "" : "/") + component;
-  if (EntryExists(exact)) return component;
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return component;
-  std::string best;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (!SameIgnoringCase(name, component)) continue;
-    if (best.empty() || name < best) best = name;
-  }
-  ::closedir(listing);
-  return best.empty() ? component : best;
+std::string SpellingOnDisk(DirectoryListings& listings, const std::string& directory,
+                           const std::string& component) {
+  const std::string prefix = directory + (directory.back() == '/' ? "" : "/");
+  if (EntryExists(prefix + component)) return component;
+  // Of the spellings that differ only in letter case, the one in capitals
+  // comes first in byte order, so when it exists it is the answer without a
+  // listing of the directory (DOS-era names are mostly in capitals).
+  std::string upper = component;
+  for (char& c : upper) c = UpperAscii(c);
+  if (upper != component && EntryExists(prefix + upper)) return upper;
+  std::string first = listings.FirstSpelling(directory, component);
+  return first.empty() ? component : first;
 }
 
 std::vector<std::string> HostComponents(std::string_view hostPath) {
@@ -79,7 +70,8 @@ std::vector<std::string> HostComponents(std::string_view hostPath) {
 
 }  // namespace
 
-DosPathResolver::DosPathResolver(std::string workingDirectory) {
+DosPathResolver::DosPathResolver(std::string workingDirectory)
+    : listings_(std::make_shared<DirectoryListings>()) {
   std::error_code error;
   std::filesystem::path path = workingDirectory.empty() ? std::filesystem::current_path(error)
                                                         : std::filesystem::path(workingDirectory);
@@ -114,7 +106,7 @@ std::string DosPathResolver::Resolve(std::string_view dosPath) const {
       if (!components.empty()) components.pop_back();
       continue;
     }
-    components.push_back(SpellingOnDisk(Joined(root, components), component));
+    components.push_back(SpellingOnDisk(*listings_, Joined(root, components), component));
   }
   return Joined(root, components);
 }

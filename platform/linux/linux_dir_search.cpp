@@ -15,17 +15,11 @@ namespace taviron::platform::linux_host {
 
 namespace {
 
-bool FoldedLess(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return FoldedAscii(x) < FoldedAscii(y);
-  });
-}
-
-// Case-insensitive order; names that differ only in case keep a fixed order.
-bool NameBefore(const std::string& a, const std::string& b) {
-  if (FoldedLess(a, b)) return true;
-  if (FoldedLess(b, a)) return false;
-  return a < b;
+// The sort key of a name: its ASCII letters in capitals, as DOS lists them.
+std::string SortKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = UpperAscii(c);
+  return key;
 }
 
 // Splits a search pattern into the DOS directory and the name pattern.
@@ -63,16 +57,17 @@ std::string LinuxDirSearch::MatchFirst(std::string_view pattern) {
   while (const dirent* entry = ::readdir(listing)) {
     const char* name = entry->d_name;
     if (name[0] == '.' || !Matches83(namePattern, name)) continue;
-    if (IsReadablePlainFile(::dirfd(listing), entry)) matches_.emplace_back(name);
+    if (IsReadablePlainFile(::dirfd(listing), entry)) matches_.emplace_back(SortKey(name), name);
   }
   ::closedir(listing);
-  std::sort(matches_.begin(), matches_.end(), NameBefore);
+  // By the key, then by the name itself for names that differ only in case.
+  std::sort(matches_.begin(), matches_.end());
   return MatchNext();
 }
 
 std::string LinuxDirSearch::MatchNext() {
   if (next_ >= matches_.size()) return {};
-  return matches_[next_++];
+  return matches_[next_++].second;
 }
 
 }  // namespace taviron::platform::linux_host

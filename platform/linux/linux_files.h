@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dir_search.h"
@@ -43,7 +44,7 @@ class LinuxDirSearch : public DirSearch {
 
  private:
   const DosPathResolver& resolver_;
-  std::vector<std::string> matches_;
+  std::vector<std::pair<std::string, std::string>> matches_;  // sort key, name
   std::size_t next_ = 0;
 };
 

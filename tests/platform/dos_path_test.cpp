@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace taviron::platform {
 namespace {
@@ -26,8 +28,8 @@ class DosPathTree : public ::testing::Test {
     fs::create_directories(root_ / "work" / "drive_e" / "Games");
     fs::create_directories(root_ / "cdrive" / "BBS" / "FILES");
     fs::create_symlink(root_ / "cdrive", root_ / "work" / "drive_c");
-    for (const char* file :
-         {"cdrive/BBS/ExitInfo.bbs", "work/Local.TXT", "work/BOTH.TXT", "work/Both.txt"}) {
+    for (const char* file : {"cdrive/BBS/ExitInfo.bbs", "work/Local.TXT", "work/BOTH.TXT",
+                             "work/Both.txt", "work/mIXED.TXT", "work/Mixed.txt"}) {
       std::ofstream(root_ / file) << "x";
     }
   }
@@ -70,8 +72,37 @@ TEST_F(DosPathTree, ResolvesPathsAgainstTheDisk) {
       {"BOTH.TXT", Host("work/BOTH.TXT")},
       {"Both.txt", Host("work/Both.txt")},
       {"both.txt", Host("work/BOTH.TXT")},
+      {"MIXED.TXT", Host("work/Mixed.txt")},
+      {"mixed.txt", Host("work/Mixed.txt")},
   };
   for (const Case& c : cases) EXPECT_EQ(resolver.Resolve(c.dos), c.host) << c.dos;
+}
+
+// Spellings that need a listing of the directory follow every change to it:
+// at once after the directory was made, and after it has settled (when its
+// listing is kept between lookups).
+TEST_F(DosPathTree, CaseInsensitiveLookupsSeeEveryChange) {
+  const DosPathResolver resolver(Host("work"));
+  const fs::path area = root_ / "cdrive" / "area";
+  fs::create_directories(area / "Files");
+  const auto expectSpelling = [&](const char* onDisk, const char* when) {
+    EXPECT_EQ(resolver.Resolve("C:\\AREA\\FILES\\X.ZIP"),
+              Host("work/drive_c/area/") + onDisk + "/X.ZIP")
+        << when;
+  };
+  // "FILES" is not on disk, so each lookup needs the listing of "area".
+  expectSpelling("Files", "fresh");
+  fs::create_directory(area / "FILEs");  // comes before "Files" in byte order
+  expectSpelling("FILEs", "added at once");
+
+  // Once the directory is older than any timestamp step, its listing is kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(4100));
+  expectSpelling("FILEs", "settled");
+  expectSpelling("FILEs", "settled, again");
+  fs::remove(area / "FILEs");
+  expectSpelling("Files", "removed");
+  std::this_thread::sleep_for(std::chrono::milliseconds(4100));
+  expectSpelling("Files", "settled again");
 }
 
 TEST_F(DosPathTree, DriveWithoutEntryAndLeadingSeparatorMeanTheHostRoot) {

@@ -208,8 +208,10 @@ class HostDirSearch : public HostFiles {
     HostFiles::SetUp();
     const fs::path area = root_ / "c" / "Area";
     fs::create_directories(area / "Sub.txt");
-    for (const char* name :
-         {"b.TXT", "A.txt", "a.txt", "c.txt", ".hidden.txt", "README", "long-file-name.text"}) {
+    for (const char* name : {"b.TXT", "A.txt", "a.txt", "c.txt", ".hidden.txt", "README",
+                             "long-file-name.text", "_under.txt",
+                             "\x81"
+                             "ber.txt"}) {
       std::ofstream(area / name) << "x";
     }
     fs::create_symlink(area / "c.txt", area / "link.txt");
@@ -234,7 +236,12 @@ class HostDirSearch : public HostFiles {
 TEST_F(HostDirSearch, ListsReadablePlainFilesInCaseInsensitiveOrder) {
   using Names = std::vector<std::string>;
   // Plain files and links to them; no directories, dot-files or dead links.
-  EXPECT_EQ(All("C:\\AREA\\*.TXT"), (Names{"A.txt", "a.txt", "b.TXT", "c.txt", "link.txt"}));
+  // In the order of the names in capitals: "_" after the letters, a byte
+  // above 127 after every ASCII one.
+  EXPECT_EQ(All("C:\\AREA\\*.TXT"),
+            (Names{"A.txt", "a.txt", "b.TXT", "c.txt", "link.txt", "_under.txt",
+                   "\x81"
+                   "ber.txt"}));
   EXPECT_EQ(All("c:/area/*"), (Names{"README"}));
   EXPECT_EQ(All("C:\\Area\\*.TEXT"), (Names{"long-file-name.text"}));
   EXPECT_EQ(All("C:\\AREA\\L*.T*"), (Names{"link.txt", "long-file-name.text"}));
