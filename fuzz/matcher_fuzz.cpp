@@ -2,23 +2,18 @@
 // and a name (without a NUL, the first half is the pattern). Properties of
 // the rule: a name matches itself and its own upper-case spelling, "*.*"
 // matches every visible name, and a hidden name matches nothing.
-#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "platform/ascii_case.h"
 #include "platform/dir_search.h"
 
 using taviron::platform::Matches83;
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
-  return upper;
-}
+using taviron::platform::UpperAscii;
 
 }  // namespace
 
@@ -32,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool matched = Matches83(pattern, name);
   const bool visible = !name.empty() && name.front() != '.';
   if (!visible) FUZZ_REQUIRE(!matched);
-  FUZZ_REQUIRE(Matches83(Upper(pattern), name) == matched);
-  FUZZ_REQUIRE(Matches83(pattern, Upper(name)) == matched);
+  FUZZ_REQUIRE(Matches83(UpperAscii(pattern), name) == matched);
+  FUZZ_REQUIRE(Matches83(pattern, UpperAscii(name)) == matched);
   FUZZ_REQUIRE(Matches83("*.*", name) == visible);
   FUZZ_REQUIRE(Matches83(name, name) == visible);
   // A star at the end widens the last part of the pattern, never narrows it.

@@ -3,6 +3,9 @@
 // itself, whatever the host's locale says.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace taviron::platform {
 
 constexpr char FoldedAscii(char c) {
@@ -11,6 +14,18 @@ constexpr char FoldedAscii(char c) {
 
 constexpr char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline std::string FoldedAscii(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = FoldedAscii(c);
+  return folded;
+}
+
+inline std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperAscii(c);
+  return upper;
 }
 
 }  // namespace taviron::platform

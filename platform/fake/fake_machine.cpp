@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii_case.h"
+
 namespace taviron::fake {
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
+using platform::UpperAscii;
 
 // The part of a key before its last component, keeping the root separator.
 std::string ParentKey(const std::string& key) {
@@ -107,7 +105,7 @@ std::string FakeFileSystem::Key(std::string_view dosPath) {
   std::string prefix;
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
-    prefix = Upper(rest.substr(0, 2));
+    prefix = UpperAscii(rest.substr(0, 2));
     rest.remove_prefix(2);
     prefix += '\\';  // a drive path is taken from the drive's root
   } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
@@ -120,7 +118,7 @@ std::string FakeFileSystem::Key(std::string_view dosPath) {
     } else if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else {
-      parts.push_back(Upper(part));
+      parts.push_back(UpperAscii(part));
     }
     part.clear();
   };
@@ -224,8 +222,9 @@ std::string FakeFileSystem::MatchFirst(std::string_view pattern) {
     if (ParentKey(other) != directory || entry.unreadable) continue;
     if (platform::Matches83(filePattern, entry.spelling)) matches_.push_back(entry.spelling);
   }
-  std::sort(matches_.begin(), matches_.end(),
-            [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
+  std::sort(matches_.begin(), matches_.end(), [](const std::string& a, const std::string& b) {
+    return UpperAscii(a) < UpperAscii(b);
+  });
   return MatchNext();
 }
 

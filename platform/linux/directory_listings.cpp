@@ -22,12 +22,6 @@ constexpr time_t kSettledSeconds = 3;
 constexpr std::size_t kKeptListings = 8;
 constexpr std::size_t kMaxNames = 10000;
 
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = FoldedAscii(c);
-  return folded;
-}
-
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -61,7 +55,7 @@ std::string DirectoryListings::FirstSpelling(const std::string& directory,
                                              std::string_view component) {
   struct stat info {};
   if (::stat(directory.c_str(), &info) != 0) return {};
-  const std::string folded = Folded(component);
+  const std::string folded = FoldedAscii(component);
   for (const Listing& listing : kept_) {
     if (!listing.Describes(directory, info)) continue;
     const auto found = listing.firstSpelling.find(folded);
@@ -76,7 +70,7 @@ std::string DirectoryListings::FirstSpelling(const std::string& directory,
   std::string answer;
   while (const dirent* entry = ::readdir(handle)) {
     const std::string_view name = entry->d_name;
-    std::string key = Folded(name);
+    std::string key = FoldedAscii(name);
     if (key == folded && (answer.empty() || name < answer)) answer = name;
     if (listing.firstSpelling.size() > kMaxNames) continue;
     auto [spelling, added] = listing.firstSpelling.try_emplace(std::move(key), name);

@@ -49,8 +49,7 @@ std::string SpellingOnDisk(DirectoryListings& listings, const std::string& direc
   // Of the spellings that differ only in letter case, the one in capitals
   // comes first in byte order, so when it exists it is the answer without a
   // listing of the directory (DOS-era names are mostly in capitals).
-  std::string upper = component;
-  for (char& c : upper) c = UpperAscii(c);
+  const std::string upper = UpperAscii(component);
   if (upper != component && EntryExists(prefix + upper)) return upper;
   std::string first = listings.FirstSpelling(directory, component);
   return first.empty() ? component : first;

@@ -15,13 +15,6 @@ namespace taviron::platform::linux_host {
 
 namespace {
 
-// The sort key of a name: its ASCII letters in capitals, as DOS lists them.
-std::string SortKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = UpperAscii(c);
-  return key;
-}
-
 // Splits a search pattern into the DOS directory and the name pattern.
 std::pair<std::string_view, std::string_view> SplitPattern(std::string_view pattern) {
   const std::size_t separator = pattern.find_last_of("\\/");
@@ -57,10 +50,11 @@ std::string LinuxDirSearch::MatchFirst(std::string_view pattern) {
   while (const dirent* entry = ::readdir(listing)) {
     const char* name = entry->d_name;
     if (name[0] == '.' || !Matches83(namePattern, name)) continue;
-    if (IsReadablePlainFile(::dirfd(listing), entry)) matches_.emplace_back(SortKey(name), name);
+    if (IsReadablePlainFile(::dirfd(listing), entry)) matches_.emplace_back(UpperAscii(name), name);
   }
   ::closedir(listing);
-  // By the key, then by the name itself for names that differ only in case.
+  // By the name in capitals, as DOS lists names, then by the name itself for
+  // names that differ only in case.
   std::sort(matches_.begin(), matches_.end());
   return MatchNext();
 }
