@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -261,13 +263,34 @@ TEST_F(HostDirSearch, DirectoriesThatCannotBeSearchedGiveNothing) {
   EXPECT_EQ(search_->MatchNext(), "");
 }
 
+// Runs `check` as the user nobody when the tests run as root, for whom file
+// permissions do not bind; directly otherwise. True when the check held.
+bool HoldsWithoutRoot(const std::function<bool()>& check) {
+  if (::geteuid() != 0) return check();
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(HostDirSearch, UnreadableFilesAndDirectoriesGiveNothing) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
-  fs::permissions(root_ / "c" / "Area" / "b.TXT", fs::perms::none);
-  EXPECT_EQ(All("C:\\AREA\\B*.TXT"), std::vector<std::string>{});
-  fs::permissions(root_ / "c" / "Area", fs::perms::none);
-  EXPECT_EQ(search_->MatchFirst("C:\\AREA\\*.*"), "");
-  fs::permissions(root_ / "c" / "Area", fs::perms::owner_all);
+  // Everyone may reach the tree, so that nobody can search it.
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  const fs::path area = root_ / "c" / "Area";
+  fs::permissions(area / "b.TXT", fs::perms::none);
+  EXPECT_TRUE(HoldsWithoutRoot([&] {
+    return All("C:\\AREA\\B*.TXT").empty() &&
+           All("C:\\AREA\\A*.TXT") == std::vector<std::string>{"A.txt", "a.txt"};
+  }));
+  fs::permissions(area, fs::perms::none);
+  EXPECT_TRUE(HoldsWithoutRoot([&] { return search_->MatchFirst("C:\\AREA\\*.*").empty(); }));
+  fs::permissions(area, fs::perms::owner_all);
 }
 
 }  // namespace
