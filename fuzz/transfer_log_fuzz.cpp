@@ -22,36 +22,26 @@ std::unique_ptr<platform::TextReader> Open(fake::FakeMachine& machine) {
   return reader;
 }
 
-// The tally of one line read field by field with the general number reader,
-// to hold the log reader's shortcuts against.
-void ReferenceTally(transfer::TransferTally& tally, std::string_view line) {
-  if (line.size() < 12 || line[0] != ' ' || line[1] != ' ') return;
+// The tally of one line against its fields read with the general number
+// reader, which the log reader's shortcuts must agree with float for float.
+void CheckAgainstGeneralReader(std::string_view line) {
+  transfer::TransferTally one;
+  transfer::TallyLogLine(one, line);
+  const bool transferLine = line.size() >= 12 && line[0] == ' ' && line[1] == ' ';
+  const char direction = transferLine ? line[11] : '\0';
   const auto field = [line](std::size_t first, std::size_t width) {
     return line.size() < first ? 0.0 : transfer::NumericValue(line.substr(first - 1, width));
   };
   const auto seconds =
       static_cast<float>(field(23, 2) * 3600.0 + field(26, 2) * 60.0 + field(29, 2));
   const auto bytes = static_cast<float>(field(13, 9));
-  switch (line[11]) {
-    case 'R':
-      ++tally.rCount;
-      tally.rBytes += bytes;
-      tally.rSeconds += seconds;
-      break;
-    case 'S':
-      ++tally.sCount;
-      tally.sBytes += bytes;
-      tally.sSeconds += seconds;
-      break;
-    case 'r':
-      tally.rSeconds += seconds;
-      break;
-    case 's':
-      tally.sSeconds += seconds;
-      break;
-    default:
-      break;
-  }
+  const auto when = [](bool booked, float value) { return booked ? value : 0.0f; };
+  FUZZ_REQUIRE(one.rCount == (direction == 'R' ? 1 : 0));
+  FUZZ_REQUIRE(one.sCount == (direction == 'S' ? 1 : 0));
+  FUZZ_REQUIRE(one.rBytes == when(direction == 'R', bytes));
+  FUZZ_REQUIRE(one.sBytes == when(direction == 'S', bytes));
+  FUZZ_REQUIRE(one.rSeconds == when(direction == 'R' || direction == 'r', seconds));
+  FUZZ_REQUIRE(one.sSeconds == when(direction == 'S' || direction == 's', seconds));
 }
 
 bool SameTally(const transfer::TransferTally& a, const transfer::TransferTally& b) {
@@ -76,9 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   transfer::TransferTally expected;
   for (std::size_t i = oldLines; i < lines.size(); ++i) transfer::TallyLogLine(expected, lines[i]);
   FUZZ_REQUIRE(SameTally(tally, expected));
-  transfer::TransferTally reference;
-  for (std::size_t i = oldLines; i < lines.size(); ++i) ReferenceTally(reference, lines[i]);
-  FUZZ_REQUIRE(SameTally(tally, reference));
+  for (const std::string& line : lines) CheckAgainstGeneralReader(line);
   FUZZ_REQUIRE(tally.rCount >= 0 && tally.sCount >= 0);
   FUZZ_REQUIRE(static_cast<std::uint64_t>(tally.rCount + tally.sCount) <= count);
 
