@@ -4,10 +4,13 @@
 // removed. Every byte outside the counters at 377 to 384 stays, a removed
 // record is not made anew, and the session goes on to its normal end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "tests/e2e/reliability_door.h"
 
@@ -21,11 +24,40 @@ constexpr char kReportSent[] =
     "printf '  22-Dec-25S     5000 00:00:03 C:\\\\FILES\\\\COMM\\\\X.ZIP\\r\\n'"
     " >> ../c/BIMODEM/BIMODEM.LOG\n";
 
+// Makes the record unwritable: by its mode, and for root, whom no mode stops,
+// by the immutable flag where the file system has one. LOCKED tells the test
+// that it worked.
+constexpr char kLockRecord[] =
+    "chmod 444 ../c/BBS/EXITINFO.BBS\n"
+    "if [ \"$(id -u)\" != 0 ] || chattr +i ../c/BBS/EXITINFO.BBS 2>/dev/null; then\n"
+    "  touch ../c/BBS/LOCKED\n"
+    "fi\n";
+const std::string kReportSentThenLock = std::string(kReportSent) + kLockRecord;
+
 struct TransferCase {
   const char* name;
   const char* script;  // nullptr: there is no transfer program at all
   bool recordRemains = true;
   int filesSent = 0;  // checked against the downloads counter when not negative
+  bool locksRecord = false;
+};
+
+// Takes the immutable flag off the record again, whatever the test did, so
+// that the scratch tree can be removed.
+class RecordUnlocker {
+ public:
+  explicit RecordUnlocker(fs::path record) : record_(std::move(record)) {}
+  ~RecordUnlocker() { Unlock(); }
+  void Unlock() const {
+    if (::geteuid() != 0) return;
+    const std::string command = "chattr -i '" + record_.string() + "' 2>/dev/null";
+    [[maybe_unused]] const int status = std::system(command.c_str());
+  }
+  RecordUnlocker(const RecordUnlocker&) = delete;
+  RecordUnlocker& operator=(const RecordUnlocker&) = delete;
+
+ private:
+  fs::path record_;
 };
 
 std::ostream& operator<<(std::ostream& out, const TransferCase& run) {
@@ -44,6 +76,7 @@ TEST_P(TransferRun, LeavesTheRecordWholeAndTheSessionGoingOn) {
     fs::permissions(program, fs::perms::owner_all);
   }
   const fs::path record = bbs.DriveC() / "BBS" / "EXITINFO.BBS";
+  const RecordUnlocker unlocker(record);
   const std::string before = FileBytes(record);
   const std::uint16_t downloads = bbs.CallerWord(379);
 
@@ -66,10 +99,14 @@ TEST_P(TransferRun, LeavesTheRecordWholeAndTheSessionGoingOn) {
   EXPECT_TRUE(door.WaitForLocal("Session Ended successfully!")) << door.Local().Dump();
   EXPECT_EQ(door.WaitForExit(), 0);
 
+  if (run.locksRecord && !fs::exists(bbs.DriveC() / "BBS" / "LOCKED")) {
+    GTEST_SKIP() << "the record could not be made unwritable on this file system";
+  }
   if (!run.recordRemains) {
     EXPECT_FALSE(fs::exists(record)) << "the record was made anew";
     return;
   }
+  unlocker.Unlock();
   fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write);
   std::string after = FileBytes(record);
   ASSERT_EQ(after.size(), before.size());
@@ -88,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                      -1},
         TransferCase{"ProgramIsMissing", nullptr},
         TransferCase{"ProgramLeavesNoLog", "rm -f ../c/BIMODEM/BIMODEM.LOG\n"},
-        TransferCase{"RecordMadeReadOnly", "chmod 444 ../c/BBS/EXITINFO.BBS\n"},
+        // A file sent, but the counters cannot be written: the record stays.
+        TransferCase{"RecordMadeReadOnly", kReportSentThenLock.c_str(), true, 0, true},
         TransferCase{"RecordRemoved", "rm -f ../c/BBS/EXITINFO.BBS\n", false},
         TransferCase{"ProgramSendsAFile", kReportSent, true, 1}),
     [](const ::testing::TestParamInfo<TransferCase>& info) {
