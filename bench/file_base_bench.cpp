@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "areas/area_lines.h"
@@ -48,8 +49,36 @@ std::filesystem::path BaseDirectory(std::unique_ptr<ScratchDirectory>& scratch) 
 class FileBase {
  public:
   FileBase() : root_(BaseDirectory(scratch_)), resolver_(root_.string()), dirs_(resolver_) {
-    if (!std::filesystem::exists(root_ / "complete")) Write();
-    if (!std::filesystem::exists(root_ / "d")) LinkInLowerCase();
+    // Drive D: first: its directories settle while drive C: is written, as
+    // a BBS's directories have long settled when callers search them (the
+    // path resolver keeps listings only of directories that have not
+    // changed for a few seconds).
+    const bool linked = !std::filesystem::exists(root_ / "d");
+    if (linked) LinkInLowerCase();
+    if (!std::filesystem::exists(root_ / "complete")) {
+      Write();
+    } else if (linked) {
+      std::this_thread::sleep_for(std::chrono::seconds(4));
+    }
+  }
+
+  std::string FilesDirectory() const { return (root_ / "c" / "FILES").string(); }
+
+  // Every area's matches, as the locator asks for them one area after the
+  // other; the number of names found.
+  long Locate(const char* pathFormat) {
+    long found = 0;
+    char path[64];
+    FileArea area;
+    for (int number = 1; number <= kAreas; ++number) {
+      std::snprintf(path, sizeof path, pathFormat, number);
+      area.path = path;
+      const auto pattern = areas::SearchPatternIn(area, "*.zip");
+      for (std::string name = dirs_.MatchFirst(*pattern); !name.empty(); name = dirs_.MatchNext()) {
+        ++found;
+      }
+    }
+    return found;
   }
 
  private:
@@ -102,27 +131,6 @@ class FileBase {
     std::ofstream(root_ / "complete") << "written\n";
   }
 
- public:
-  std::string FilesDirectory() const { return (root_ / "c" / "FILES").string(); }
-
-  // Every area's matches, as the locator asks for them one area after the
-  // other; the number of names found.
-  long Locate(const char* pathFormat) {
-    long found = 0;
-    char path[64];
-    FileArea area;
-    for (int number = 1; number <= kAreas; ++number) {
-      std::snprintf(path, sizeof path, pathFormat, number);
-      area.path = path;
-      const auto pattern = areas::SearchPatternIn(area, "*.zip");
-      for (std::string name = dirs_.MatchFirst(*pattern); !name.empty(); name = dirs_.MatchNext()) {
-        ++found;
-      }
-    }
-    return found;
-  }
-
- private:
   std::unique_ptr<ScratchDirectory> scratch_;
   std::filesystem::path root_;
   platform::DosPathResolver resolver_;
@@ -153,8 +161,8 @@ void LocateFoldedPaths(benchmark::State& state) {
   Search(state, "c:\\files\\area%04d");
 }
 
-// Area paths in capitals, the disk's in lower case: each component is looked
-// up in its parent directory's listing.
+// Area paths in capitals, the disk's in lower case: each component is found
+// in its parent directory's listing, read once and then kept.
 void LocateLowerCaseDisk(benchmark::State& state) {
   Search(state, "D:\\FILES\\AREA%04d");
 }
