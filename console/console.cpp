@@ -62,10 +62,16 @@ void DrainOutput(Session& session) {
 }
 
 void AwaitInput(Session& session) {
+  const std::string now = session.platform.clock.TimeOfDay();
+  // No wait in two cases, so that the key loop goes round once more at once:
+  // the pass's clock check has just seen a new minute (the next pass's
+  // RefreshTimeLeft shows it before the door sleeps through the minute), or
+  // the minute has turned since that check (a wait to the end of the new
+  // minute would let the change go uncounted).
+  if (session.clock.minuteChanged || now.substr(0, 5) != session.clock.lastMinuteStamp) return;
   // "hh:mm:ss": the minute changes at the latest (60 - ss) seconds from now.
   // Waking at that bound means one wake per idle minute, never before the
   // change is due.
-  const std::string now = session.platform.clock.TimeOfDay();
   int waitMs = kFallbackWaitMs;
   if (now.size() >= 8 && std::isdigit(static_cast<unsigned char>(now[6])) &&
       std::isdigit(static_cast<unsigned char>(now[7]))) {

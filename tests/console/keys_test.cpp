@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/status_line.h"
 #include "tests/support/console_bench.h"
 
 namespace taviron::console {
@@ -130,6 +131,22 @@ TEST(WaitForEnter, F1ChangesTheStatusLineAndWaitsOn) {
   EXPECT_EQ(WaitForEnter(bench.session, 0), kAnswerEnter);
   EXPECT_EQ(bench.session.statusMode, 2);
   EXPECT_EQ(bench.Cells(25, 1, 11), "UpLoad Kb: ");
+}
+
+TEST(WaitForEnter, ShowsTheNewMinutesLeftBeforeWaitingThroughTheMinute) {
+  // The time layout while the door idles across a change of minute: the wait
+  // that follows the change already shows the minutes then left.
+  ConsoleBench bench;
+  bench.machine.clock.SetTime(12, 0, 59);
+  bench.StartClock();
+  bench.session.statusMode = 2;
+  ShowStatusLine(bench.session);  // to the time layout
+  std::vector<std::string> shownAtEachWait;
+  bench.machine.clock.onWait = [&] { shownAtEachWait.push_back(bench.Cells(25, 72, 4)); };
+  bench.machine.clock.Script({{.advanceSeconds = 1}, {.keys = {"\r"}, .advanceSeconds = 30}});
+  EXPECT_EQ(WaitForEnter(bench.session, 0), kAnswerEnter);
+  EXPECT_EQ(shownAtEachWait, (std::vector<std::string>{" 60 ", " 59 "}));
+  EXPECT_EQ(bench.machine.clock.waitTimeouts, (std::vector<int>{1000, 60000}));
 }
 
 TEST(WaitForEnter, KeepsTheClockWhileWaiting) {

@@ -131,11 +131,26 @@ TEST(AwaitInput, WaitsUntilTheNextMinuteAtMost) {
   for (const Case& c : cases) {
     ConsoleBench bench;
     bench.machine.clock.SetTime(12, 0, c.seconds);
+    bench.StartClock();
     bench.machine.clock.Then({.keys = {"a"}});
     AwaitInput(bench.session);
     EXPECT_EQ(bench.machine.clock.waitTimeouts, std::vector<int>{c.timeoutMs}) << c.seconds;
     EXPECT_EQ(bench.machine.keyboard.keys.size(), 1u);
   }
+}
+
+TEST(AwaitInput, DoesNotWaitRightAfterAChangeOfMinute) {
+  ConsoleBench bench;
+  bench.machine.clock.SetTime(12, 0, 59);
+  bench.StartClock();
+  // The pass's own check saw the new minute: one more pass first.
+  bench.session.clock.minuteChanged = true;
+  AwaitInput(bench.session);
+  // The minute turned after the pass's check: that check must see it first.
+  bench.session.clock.minuteChanged = false;
+  bench.machine.clock.SetTime(12, 1, 0);
+  AwaitInput(bench.session);
+  EXPECT_TRUE(bench.machine.clock.waitTimeouts.empty());
 }
 
 }  // namespace
