@@ -92,12 +92,12 @@ void ReadAreas(Session& session, platform::ByteFile& file) {
 }
 
 // A file that is simply not there, in a system directory that is: the BBS
-// has no areas. Anything else that stops the opening is a real failure.
+// has no areas. Anything else that stops the opening (a file that is there
+// but cannot be read among them) is a real failure.
 bool IsMissingFile(Session& session, const std::string& fileName) {
   const std::string& directory = session.config.systemDir;
   auto& files = session.platform.files;
-  return files.IsDirectory(directory.empty() ? "\\" : directory) &&
-         !files.FileLength(fileName).has_value() && !files.IsDirectory(fileName);
+  return files.IsDirectory(directory.empty() ? "\\" : directory) && !files.Exists(fileName);
 }
 
 }  // namespace

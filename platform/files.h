@@ -67,6 +67,9 @@ class FileSystem {
   // Deletes a file; false when there was none or it could not be removed.
   virtual bool Remove(std::string_view dosPath) = 0;
   virtual bool IsDirectory(std::string_view dosPath) = 0;
+  // True when the path names anything at all: a file (readable or not), a
+  // directory, a link.
+  virtual bool Exists(std::string_view dosPath) = 0;
   // Closes every file the door still holds open (at the end of the process).
   virtual void CloseAll() = 0;
 };

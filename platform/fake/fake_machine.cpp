@@ -199,6 +199,10 @@ bool FakeFileSystem::Remove(std::string_view dosPath) {
   return files_.erase(Key(dosPath)) != 0;
 }
 
+bool FakeFileSystem::Exists(std::string_view dosPath) {
+  return files_.count(Key(dosPath)) != 0 || IsDirectory(dosPath);
+}
+
 bool FakeFileSystem::IsDirectory(std::string_view dosPath) {
   std::string key = Key(dosPath);
   if (IsRootKey(key) || directories_.count(key)) return true;

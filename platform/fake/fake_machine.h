@@ -65,6 +65,7 @@ class FakeFileSystem : public platform::FileSystem, public platform::DirSearch {
   bool WriteTextFile(std::string_view dosPath, std::string_view content) override;
   bool Remove(std::string_view dosPath) override;
   bool IsDirectory(std::string_view dosPath) override;
+  bool Exists(std::string_view dosPath) override;
   void CloseAll() override { ++closeAllCalls; }
 
   std::string MatchFirst(std::string_view pattern) override;

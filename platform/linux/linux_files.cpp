@@ -264,6 +264,11 @@ bool LinuxFileSystem::IsDirectory(std::string_view dosPath) {
   return ::stat(resolver_.Resolve(dosPath).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool LinuxFileSystem::Exists(std::string_view dosPath) {
+  struct stat info {};
+  return ::lstat(resolver_.Resolve(dosPath).c_str(), &info) == 0;
+}
+
 void LinuxFileSystem::CloseAll() {
   open_->CloseEvery();
 }

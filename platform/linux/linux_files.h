@@ -29,6 +29,7 @@ class LinuxFileSystem : public FileSystem {
   bool WriteTextFile(std::string_view dosPath, std::string_view content) override;
   bool Remove(std::string_view dosPath) override;
   bool IsDirectory(std::string_view dosPath) override;
+  bool Exists(std::string_view dosPath) override;
   void CloseAll() override;
 
  private:

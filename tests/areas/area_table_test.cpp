@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,22 +187,38 @@ TEST(LoadAreaTable, MissingFileIsAnEmptyTableWithoutError) {
   EXPECT_EQ(door.s.areas.count, 0);
 }
 
-TEST(LoadAreaTable, MissingSystemDirectoryFailsUnderTheModeInForce) {
-  AreaDoor door;
-  door.s.config.systemDir = "C:\\NOWHERE";
-  try {
-    areas::LoadAreaTable(door.s);
-    ADD_FAILURE() << "no failure raised";
-  } catch (const FailureRaised& raised) {
-    EXPECT_EQ(raised.mode, FailureMode::GeneralError);
-  }
+TEST(LoadAreaTable, AFileThatCannotBeOpenedFailsUnderTheModeInForce) {
+  struct Case {
+    const char* what;
+    std::function<void(AreaDoor&)> arrange;
+  };
+  const std::vector<Case> cases = {
+      {"no system directory", [](AreaDoor& door) { door.s.config.systemDir = "C:\\NOWHERE"; }},
+      {"the file there but unreadable",
+       [](AreaDoor& door) {
+         door.PutAreas(OpenAreas(2));
+         door.m.files.MakeUnreadable(kAreaFile);
+       }},
+      {"a directory in the file's place",
+       [](AreaDoor& door) { door.m.files.MakeDirectory(kAreaFile); }},
+  };
+  for (const Case& c : cases) {
+    AreaDoor door;
+    c.arrange(door);
+    try {
+      areas::LoadAreaTable(door.s);
+      ADD_FAILURE() << c.what << ": no failure raised";
+    } catch (const FailureRaised& raised) {
+      EXPECT_EQ(raised.mode, FailureMode::GeneralError) << c.what;
+    }
 
-  // An admission check leaves FlagAndContinue in force: the table is empty.
-  door.s.failureMode = FailureMode::FlagAndContinue;
-  EXPECT_NO_THROW(areas::LoadAreaTable(door.s));
-  EXPECT_EQ(door.s.areas.count, 0);
-  EXPECT_EQ(door.s.failureMode, FailureMode::GeneralError);
-  EXPECT_FALSE(door.s.readErrorFlag);
+    // An admission check leaves FlagAndContinue in force: the table is empty.
+    door.s.failureMode = FailureMode::FlagAndContinue;
+    EXPECT_NO_THROW(areas::LoadAreaTable(door.s)) << c.what;
+    EXPECT_EQ(door.s.areas.count, 0) << c.what;
+    EXPECT_EQ(door.s.failureMode, FailureMode::GeneralError) << c.what;
+    EXPECT_FALSE(door.s.readErrorFlag) << c.what;
+  }
 }
 
 // Watches how the door reads: how many Read calls, and the failure mode in
@@ -227,6 +244,7 @@ class WatchedFiles : public platform::FileSystem {
   }
   bool Remove(std::string_view path) override { return inner_.Remove(path); }
   bool IsDirectory(std::string_view path) override { return inner_.IsDirectory(path); }
+  bool Exists(std::string_view path) override { return inner_.Exists(path); }
   void CloseAll() override { inner_.CloseAll(); }
 
   int reads = 0;

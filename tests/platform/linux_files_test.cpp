@@ -130,6 +130,19 @@ TEST_F(HostFiles, ReadsAMillionLines) {
   EXPECT_EQ(last, "  S  line 999999");
 }
 
+TEST_F(HostFiles, ExistsForEveryKindOfEntry) {
+  Put("Bbs/FILE.TXT", "x");
+  Put("Bbs/LOCKED.TXT", "x");
+  fs::permissions(root_ / "c" / "Bbs" / "LOCKED.TXT", fs::perms::none);
+  fs::create_symlink(root_ / "c" / "gone", root_ / "c" / "Bbs" / "DANGLING");
+  for (const char* there :
+       {"C:\\BBS\\file.txt", "C:\\BBS\\LOCKED.TXT", "c:\\bbs", "C:\\BBS\\dangling"}) {
+    EXPECT_TRUE(files_->Exists(there)) << there;
+  }
+  EXPECT_FALSE(files_->Exists("C:\\BBS\\NOSUCH.TXT"));
+  EXPECT_FALSE(files_->Exists("C:\\NOSUCH\\FILE.TXT"));
+}
+
 TEST_F(HostFiles, BytesAreReadAndPatchedInPlace) {
   Put("Bbs/EXITINFO.BBS", "0123456789");
 

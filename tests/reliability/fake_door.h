@@ -57,6 +57,7 @@ class ReadOnlyFile : public platform::FileSystem {
     return !Protected(dosPath) && files_.Remove(dosPath);
   }
   bool IsDirectory(std::string_view dosPath) override { return files_.IsDirectory(dosPath); }
+  bool Exists(std::string_view dosPath) override { return files_.Exists(dosPath); }
   void CloseAll() override { files_.CloseAll(); }
 
  private:
