@@ -60,6 +60,22 @@ void DrawFinalScreen(Session& session, EndReason reason) {
   console::PrintAt(session, 2, 1, kReturningAfterEnd, console::kSameLine);
 }
 
+namespace {
+
+// The clock check at the end of each PrintAt may find the caller's time used
+// up while the error screen is drawn. The error screen is still the last
+// thing shown, so it is drawn to its end, and the session then ends after
+// the error as it would have.
+void PrintOnErrorScreen(Session& session, int row, std::string_view text) {
+  try {
+    console::PrintAt(session, row, 1, text, console::kSameLine);
+  } catch (const SessionEnded& ended) {
+    if (ended.reason != EndReason::TimeLimit) throw;
+  }
+}
+
+}  // namespace
+
 void GeneralErrorScreen(Session& session) {
   struct RowText {
     int row;
@@ -75,12 +91,10 @@ void GeneralErrorScreen(Session& session) {
   };
   console::SetColour(session, 12, 0, "31;40;1");
   console::ClearBoth(session);
-  for (const auto& line : kLines) {
-    console::PrintAt(session, line.row, 1, line.text, console::kSameLine);
-  }
+  for (const auto& line : kLines) PrintOnErrorScreen(session, line.row, line.text);
   console::DrainOutput(session);
   session.platform.clock.Sleep(1);
-  console::PrintAt(session, 12, 1, kReturningAfterError, console::kSameLine);
+  PrintOnErrorScreen(session, 12, kReturningAfterError);
   EndSession(session, EndReason::AfterError);
 }
 

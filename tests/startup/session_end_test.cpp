@@ -120,6 +120,29 @@ TEST(GeneralErrorScreen, LocalModeShowsSixLinesThenTheReturnLine) {
   EXPECT_TRUE(f.m.line.sent.empty());
 }
 
+TEST(GeneralErrorScreen, StaysWholeWhenTheTimeRunsOutWhileItIsDrawn) {
+  // The last minute ends at the first line's clock check, or at the last
+  // line's, after the pause.
+  for (const bool atTheLastLine : {false, true}) {
+    ScreenFixture f(false);
+    f.session.clock.minutesAllowed = 1;
+    f.session.clock.minutesUsed = 0;
+    f.session.clock.lastMinuteStamp = atTheLastLine ? "12:00" : "11:59";
+    f.m.clock.SetTime(12, 0, atTheLastLine ? 59 : 0);
+    try {
+      GeneralErrorScreen(f.session);
+      ADD_FAILURE() << "the session did not end";
+    } catch (const SessionEnded& end) {
+      EXPECT_EQ(end.reason, EndReason::AfterError) << atTheLastLine;
+    }
+    EXPECT_EQ(f.session.clock.MinutesLeft(), 0) << atTheLastLine;
+    std::vector<std::string> expected(24, "");
+    for (const auto& [row, text] : kGeneralLines) expected[row - 1] = text;
+    expected[11] = kReturningAfterError;
+    EXPECT_EQ(Rows(f.m.screen, 24), expected) << atTheLastLine;
+  }
+}
+
 TEST(GeneralErrorScreen, RemoteCallerReceivesTheSameScreen) {
   ScreenFixture f(true);
   EXPECT_THROW(GeneralErrorScreen(f.session), SessionEnded);
