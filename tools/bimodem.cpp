@@ -40,7 +40,8 @@ namespace {
 struct Options {
   std::string list;  // DOS path of the transfer list, empty for none
   std::string log = "C:\\BIMODEM\\BIMODEM.LOG";
-  std::string line;  // host device; the COM1 entry of the working directory by default
+  std::string
+      line;  // host device; by default the COM1 entry of the working directory, or /dev/ttyS0
   std::string uploads = "C:\\BBS\\UPLOADS";
   int waitSeconds = 30;
 };
@@ -194,8 +195,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const DosPathResolver resolver("");
-  const std::string device =
-      options->line.empty() ? resolver.WorkingDirectory() + "/COM1" : options->line;
+  // As the door opens port 1: its COM1 entry, else the first serial port.
+  std::string device = options->line;
+  if (device.empty()) {
+    device = resolver.WorkingDirectory() + "/COM1";
+    std::error_code missing;
+    if (!fs::exists(fs::symlink_status(device, missing))) device = "/dev/ttyS0";
+  }
   RawLine line(device);
   if (line.Descriptor() < 0) {
     std::fprintf(stderr, "BIMODEM: cannot open the line %s\n", device.c_str());
@@ -238,12 +244,23 @@ int main(int argc, char** argv) {
   const std::map<std::string, std::uintmax_t> before = Listing(uploads);
   std::fprintf(stderr, "BIMODEM: waiting for uploads into %s\n", options->uploads.c_str());
   // -E keeps files already there (a new upload gets a new name); -u keeps
-  // the names' capitals as DOS callers send them.
-  const taviron::tools::ProtocolResult received = taviron::tools::RunOverLine(
-      line.Descriptor(), {"rz", "-b", "-q", "-E", "-u"}, uploads.string(), options->waitSeconds);
+  // the names' capitals as DOS callers send them; -R refuses names that
+  // would make a directory or a hidden file. A SHELL naming a restricted
+  // shell makes rz leave out the file mode the sender asks for (a caller
+  // could otherwise leave a set-user-ID program behind); the modes are set
+  // plainly afterwards as well, whatever rz did.
+  const taviron::tools::ProtocolResult received =
+      taviron::tools::RunOverLine(line.Descriptor(), {"rz", "-b", "-q", "-E", "-u", "-R"},
+                                  uploads.string(), options->waitSeconds, {{"SHELL", "/bin/rksh"}});
   std::map<std::string, std::uintmax_t> arrived;
   for (const auto& [name, size] : Listing(uploads)) {
-    if (!before.contains(name)) arrived[name] = size;
+    if (before.contains(name)) continue;
+    arrived[name] = size;
+    std::error_code ignored;
+    fs::permissions(uploads / name,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::others_read,
+                    fs::perm_options::replace, ignored);
   }
   if (!received.succeeded) {
     // rz reports the session, not the file: a file of a broken session may be

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace taviron::tools {
@@ -46,11 +47,15 @@ inline void Flush(int to, std::string& pending, bool isSocket) {
 
 }  // namespace detail
 
+// Settings added to the program's environment.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Runs `arguments` (found through PATH) in `directory` with its standard
 // input and output connected to `line`. When the caller has sent nothing
 // `waitSeconds` after the start, the program is stopped.
 inline ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
-                                  const std::string& directory, int waitSeconds) {
+                                  const std::string& directory, int waitSeconds,
+                                  const Environment& environment = {}) {
   using Clock = std::chrono::steady_clock;
   ProtocolResult result;
   int pair[2];
@@ -65,6 +70,7 @@ inline ProtocolResult RunOverLine(int line, const std::vector<std::string>& argu
     ::dup2(pair[1], 0);
     ::dup2(pair[1], 1);
     ::signal(SIGPIPE, SIG_DFL);
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (::chdir(directory.c_str()) == 0) ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
@@ -84,6 +90,7 @@ inline ProtocolResult RunOverLine(int line, const std::vector<std::string>& argu
   bool lineOpen = true;
   int signalsSent = 0;
   Clock::time_point signalledAt;
+  Clock::time_point programEndedAt;
   while (programOpen || (lineOpen && !toLine.empty())) {
     // Once the program has ended the line is no longer read: what the caller
     // sends then is for whoever reads the line next.
@@ -103,12 +110,17 @@ inline ProtocolResult RunOverLine(int line, const std::vector<std::string>& argu
     if (toProgram.size() > before) result.answered = true;
     if (programOpen && !detail::Pump(program, toLine, fds[1].revents & (POLLIN | POLLHUP))) {
       programOpen = false;
+      programEndedAt = Clock::now();
       toProgram.clear();
     }
     if (programOpen) detail::Flush(program, toProgram, true);
     if (lineOpen) detail::Flush(line, toLine, false);
 
     const Clock::time_point now = Clock::now();
+    // A caller whose side stays open but no longer reads would keep the last
+    // bytes from ever leaving: after the program has ended they get a few
+    // seconds, then they are dropped.
+    if (!programOpen && now - programEndedAt > std::chrono::seconds(10)) break;
     if (programOpen && signalsSent == 0) {
       const bool unanswered = !result.answered && now - start > std::chrono::seconds(waitSeconds);
       if (unanswered || !lineOpen) {

@@ -79,6 +79,11 @@ TEST_P(TransferProgram, SendsReceivesAndLogsWhatArrivedWhole) {
   fs::create_directories(downloads);
   const std::string uploadBytes(3456, '\xA5');
   std::ofstream(upload, std::ios::binary) << uploadBytes;
+  // The caller's program sends the file's mode with it; a set-user-ID
+  // executable must not arrive as one.
+  fs::permissions(upload, fs::perms::set_uid | fs::perms::owner_all | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
   const std::string oldLog = bbs.Read("BIMODEM/BIMODEM.LOG");
 
   std::vector<std::string> arguments = {"--wait=2"};
@@ -114,6 +119,11 @@ TEST_P(TransferProgram, SendsReceivesAndLogsWhatArrivedWhole) {
   EXPECT_EQ(sent, transfer.sent);
   EXPECT_EQ(received, transfer.received);
   EXPECT_EQ(bbs.Read("BBS/UPLOADS/CALLER.BIN"), received ? uploadBytes : "");
+  if (received) {
+    EXPECT_EQ(fs::status(bbs.DriveC() / "BBS" / "UPLOADS" / "CALLER.BIN").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+  }
   EXPECT_FALSE(fs::exists(downloads / "SUB.ZIP"));
 }
 
