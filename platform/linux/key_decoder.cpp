@@ -268,8 +268,10 @@ KeyDecoder::Decoded KeyDecoder::DecodeUtf8(bool flushing) const {
     codePoint = (codePoint << 6) | (next & 0x3F);
   }
   const auto byte = UnicodeToCp437(codePoint);
-  // A character the PC cannot show has no key.
-  if (!byte.has_value()) return {Step::Swallow, length};
+  // A character the PC cannot show has no key, and neither has one of the
+  // pictures the PC shows for its control bytes: typed, "♪" would otherwise
+  // be Enter and "⌂" Backspace.
+  if (!byte.has_value() || *byte < 0x20 || *byte == 0x7F) return {Step::Swallow, length};
   return {Step::Key, length, OrdinaryKey(*byte)};
 }
 

@@ -107,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Utf8Split", {"\xc3", "\xa9"}, false, {"\x82"}},
         DecodeCase{"Utf8BoxCharacter", {"\xe2\x94\x82"}, false, {"\xb3"}},
         DecodeCase{"Utf8WithoutPcGlyphDropped", {"\xe2\x82\xac!"}, false, {"!"}},
+        // The pictures of the control bytes (note, house, smiley) are no keys.
+        DecodeCase{
+            "Utf8ControlPictureDropped", {"\xe2\x99\xaa\xe2\x8c\x82\xe2\x98\xba!"}, false, {"!"}},
         DecodeCase{"InvalidUtf8KeptAsBytes", {"\xff\xc3x"}, false, {"\xff", "\xc3", "x"}},
         DecodeCase{"CutUtf8AfterPause", {"\xc3"}, true, {"\xc3"}},
         DecodeCase{"LatinOneWithoutUtf8", {"\xe9"}, false, {"\xe9"}, false}),
