@@ -1,7 +1,9 @@
 // Fuzzes the 8.3 matcher. The input splits at its first NUL into a pattern
 // and a name (without a NUL, the first half is the pattern). Properties of
 // the rule: a name matches itself and its own upper-case spelling, "*.*"
-// matches every visible name, and a hidden name matches nothing.
+// matches every visible name, and a hidden name (a leading dot or a control
+// byte) matches nothing.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -25,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view name = input.substr(std::min(size, cut + (nul == cut ? 1 : 0)));
 
   const bool matched = Matches83(pattern, name);
-  const bool visible = !name.empty() && name.front() != '.';
+  const bool visible =
+      !name.empty() && name.front() != '.' && std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+      });
   if (!visible) FUZZ_REQUIRE(!matched);
   FUZZ_REQUIRE(Matches83(UpperAscii(pattern), name) == matched);
   FUZZ_REQUIRE(Matches83(pattern, UpperAscii(name)) == matched);

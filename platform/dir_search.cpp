@@ -7,9 +7,13 @@
 // in either case. So "*.*" matches every name, with or without an extension,
 // as it does on DOS, while "*" or "readme" match only names without one. Names
 // longer than 8.3 match by the same rule. Names starting with "." are hidden
-// files on the host and never match.
+// files on the host and never match, nor do names holding control bytes: no
+// DOS name holds one, and a host name may (an upload's name comes from a
+// caller), while the door prints the names it finds to callers' terminals,
+// where ESC and CR would act.
 #include "platform/dir_search.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/ascii_case.h"
@@ -58,6 +62,11 @@ Parts Split(std::string_view name) {
 
 bool Matches83(std::string_view pattern, std::string_view name) {
   if (name.empty() || name.front() == '.') return false;
+  const auto control = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  };
+  if (std::any_of(name.begin(), name.end(), control)) return false;
   const Parts wanted = Split(pattern);
   const Parts given = Split(name);
   return MatchPart(wanted.base, given.base) && MatchPart(wanted.extension, given.extension);

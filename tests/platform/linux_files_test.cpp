@@ -226,7 +226,8 @@ class HostDirSearch : public HostFiles {
     for (const char* name : {"b.TXT", "A.txt", "a.txt", "c.txt", ".hidden.txt", "README",
                              "long-file-name.text", "_under.txt",
                              "\x81"
-                             "ber.txt"}) {
+                             "ber.txt",
+                             "esc\x1b[2J.txt", "new\nline.txt"}) {
       std::ofstream(area / name) << "x";
     }
     fs::create_symlink(area / "c.txt", area / "link.txt");
@@ -250,7 +251,8 @@ class HostDirSearch : public HostFiles {
 
 TEST_F(HostDirSearch, ListsReadablePlainFilesInCaseInsensitiveOrder) {
   using Names = std::vector<std::string>;
-  // Plain files and links to them; no directories, dot-files or dead links.
+  // Plain files and links to them; no directories, dot-files, dead links or
+  // names with control bytes.
   // In the order of the names in capitals: "_" after the letters, a byte
   // above 127 after every ASCII one.
   EXPECT_EQ(All("C:\\AREA\\*.TXT"),

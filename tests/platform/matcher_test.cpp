@@ -49,9 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"*.gz", "archive.tar.gz", true}, MatchCase{"*.tar", "archive.tar.gz", false},
         MatchCase{"archive.tar.*", "archive.tar.gz", true},
         MatchCase{"longfilename*.*", "LongFileNameHere.jpeg", true},
-        // Hidden host files and empty names never match.
+        // Hidden host files, empty names and names with control bytes never
+        // match; bytes above 127 are the code page's letters.
         MatchCase{"*.*", ".profile", false}, MatchCase{"*", ".hidden", false},
-        MatchCase{"*.*", "", false}, MatchCase{"*", "", false}));
+        MatchCase{"*.*", "", false}, MatchCase{"*", "", false},
+        MatchCase{"*.*", "ESC\x1b[2J.TXT", false}, MatchCase{"*.txt", "A\rB.TXT", false},
+        MatchCase{"*.*", "DEL\x7f.TXT", false}, MatchCase{"*.txt", "\x81\x82.TXT", true}));
 
 }  // namespace
 }  // namespace taviron::platform
