@@ -40,8 +40,8 @@ namespace {
 struct Options {
   std::string list;  // DOS path of the transfer list, empty for none
   std::string log = "C:\\BIMODEM\\BIMODEM.LOG";
-  std::string
-      line;  // host device; by default the COM1 entry of the working directory, or /dev/ttyS0
+  // Host device; by default the COM1 entry of the working directory, or /dev/ttyS0.
+  std::string line;
   std::string uploads = "C:\\BBS\\UPLOADS";
   int waitSeconds = 30;
 };
