@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kQuitKey = 0x1D;  // Ctrl-]
+constexpr int kHeldBytesWaitMs = 100;
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -61,11 +62,16 @@ std::string Shown(std::string_view bytes) {
   return text;
 }
 
-// Keys typed here as the BBS expects them: UTF-8 turned back into code page 437.
+// Keys typed here as the BBS expects them: UTF-8 turned back into code page
+// 437, and the DEL that terminals send for Backspace made the PC's Backspace.
 std::string Typed(std::string_view bytes) {
   std::string out;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    if (lead == 0x7F) {
+      out += '\b';
+      continue;
+    }
     if (lead < 0x80) {
       out += static_cast<char>(lead);
       continue;
@@ -158,9 +164,16 @@ int main(int argc, char** argv) {
   taviron::tools::ZmodemWatch zmodem;
   while (true) {
     pollfd fds[2] = {{0, POLLIN, 0}, {line, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    // Bytes held as the possible start of a ZMODEM header are shown once the
+    // line has been quiet for a moment.
+    const int ready = ::poll(fds, 2, zmodem.Holding() ? kHeldBytesWaitMs : -1);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      WriteAll(1, Shown(zmodem.Release()));
+      continue;
     }
     char buffer[4096];
     if (fds[0].revents & (POLLIN | POLLHUP)) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace taviron::tools {
 
@@ -45,6 +46,13 @@ class ZmodemWatch {
     held_.clear();
     return seen;
   }
+
+  // True while the last bytes taken could still begin a header.
+  bool Holding() const { return !held_.empty(); }
+
+  // What is held, for the screen: when nothing more has come for a moment,
+  // those bytes were no header (a "*" the BBS echoed, say).
+  std::string Release() { return std::exchange(held_, std::string()); }
 
  private:
   static constexpr std::string_view kSenderStart =

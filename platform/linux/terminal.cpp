@@ -205,7 +205,9 @@ void CursesConsole::SetUpModes() {
   noecho();
   nonl();
   keypad(stdscr, FALSE);  // keys are decoded from the raw bytes
-  meta(stdscr, TRUE);
+  // No eight-bit meta mode (xterm's smm): Alt then comes as ESC and the key,
+  // which the decoder knows as Alt-H, instead of the key with its top bit set.
+  meta(stdscr, FALSE);
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);

@@ -73,5 +73,21 @@ TEST(ZmodemWatch, StartsAfreshAfterAHeader) {
   EXPECT_EQ(next.header, ZmodemHeader::None);
 }
 
+TEST(ZmodemWatch, HandsOutWhatItHoldsWhenAsked) {
+  // An echoed "*" may begin a header; once the line is quiet it is text.
+  ZmodemWatch watch;
+  EXPECT_EQ(watch.Take("pattern *").shown, "pattern ");
+  EXPECT_TRUE(watch.Holding());
+  EXPECT_EQ(watch.Release(), "*");
+  EXPECT_FALSE(watch.Holding());
+  EXPECT_EQ(watch.Take(".zip").shown, ".zip");
+  // A header still found after a release.
+  EXPECT_EQ(watch
+                .Take("**\x18"
+                      "B01")
+                .header,
+            ZmodemHeader::ReceiverReady);
+}
+
 }  // namespace
 }  // namespace taviron::tools
