@@ -11,8 +11,10 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(config caller_record drop_file area_table limits transfer_log
-           key_decoder matcher open_request screen_print)
+  for source in fuzz/*_fuzz.cpp; do
+    name=${source##*/}
+    targets+=("${name%_fuzz.cpp}")
+  done
 fi
 jobs=${FUZZ_JOBS:-1}
 

@@ -1,6 +1,6 @@
 // The caller's-terminal translation that makes clearing the screen home the
 // cursor, fed in pieces as reads from a line arrive.
-#include "tools/ansi_bbs.h"
+#include "demo_caller/ansi_bbs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The transfer log lines that the bundled program writes, checked against the
 // columns that the door reads from them.
-#include "tools/bimodem_log.h"
+#include "transfer_program/bimodem_log.h"
 
 #include <gtest/gtest.h>
 

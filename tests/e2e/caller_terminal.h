@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/vterm_screen.h"
-#include "tools/zmodem_watch.h"
+#include "demo_caller/zmodem_watch.h"
 
 namespace taviron::e2e {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/ansi_bbs.h"
+#include "demo_caller/ansi_bbs.h"
 
 struct VTerm;
 struct VTermScreen;

@@ -1,6 +1,6 @@
 // Spotting the start of a ZMODEM session in what the door sends, fed in
 // pieces as reads from a line arrive.
-#include "tools/zmodem_watch.h"
+#include "demo_caller/zmodem_watch.h"
 
 #include <gtest/gtest.h>
 

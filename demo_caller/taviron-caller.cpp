@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/linux/cp437.h"
-#include "tools/ansi_bbs.h"
-#include "tools/zmodem_watch.h"
+#include "demo_caller/ansi_bbs.h"
+#include "demo_caller/zmodem_watch.h"
 
 namespace fs = std::filesystem;
 

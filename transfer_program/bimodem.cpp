@@ -29,8 +29,8 @@
 
 #include "platform/dos_path.h"
 #include "platform/linux/linux_files.h"
-#include "tools/bimodem_log.h"
-#include "tools/protocol_run.h"
+#include "transfer_program/bimodem_log.h"
+#include "transfer_program/protocol_run.h"
 
 namespace fs = std::filesystem;
 using taviron::platform::DosPathResolver;

@@ -1,0 +1,16 @@
+// The system log: one line per event for a sysop whose door runs with nobody
+// at its console (under a daemon or a host's pseudo-terminal).
+#pragma once
+
+#include <string_view>
+
+namespace taviron::platform {
+
+class SystemLog {
+ public:
+  virtual ~SystemLog() = default;
+  // Writes one line; bytes that are not printable are the log's to escape.
+  virtual void Write(std::string_view line) = 0;
+};
+
+}  // namespace taviron::platform
