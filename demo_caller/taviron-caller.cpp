@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/cp437.h"
 #include "demo_caller/ansi_bbs.h"
 #include "demo_caller/zmodem_watch.h"
+#include "platform/linux/cp437.h"
 
 namespace fs = std::filesystem;
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "transfer_program/bimodem_log.h"
 #include "sample_writer/byte_record.h"
 #include "sample_writer/zip_archive.h"
+#include "transfer_program/bimodem_log.h"
 
 namespace fs = std::filesystem;
 using taviron::tools::ByteRecord;
