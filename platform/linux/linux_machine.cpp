@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/dos_path.h"
+#include "platform/linux/attach_console.h"
 #include "platform/linux/linux_beeper.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_files.h"
@@ -13,21 +14,26 @@
 #include "platform/linux/linux_serial.h"
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/linux_signals.h"
+#include "platform/linux/linux_system_log.h"
 #include "platform/linux/terminal.h"
 
 namespace taviron::platform::linux_host {
 
 struct LinuxMachine::Parts {
-  Parts(const std::string& workingDirectory, std::unique_ptr<TerminalConsole> terminal)
+  // `attach` is the console when it is the attach console, else null.
+  Parts(const std::string& workingDirectory, std::unique_ptr<TerminalConsole> terminal,
+        AttachConsole* attach)
       : resolver(workingDirectory),
         files(resolver),
         dirs(resolver),
         line(resolver.WorkingDirectory(), &signals),
         console(std::move(terminal)),
-        clock(screen, *console, *console, console->InputDescriptor(), line, &signals),
+        clock(screen, *console, *console, console->InputDescriptor(), line, &signals, attach),
         shell(resolver, screen, *console),
         beeper(console->InputDescriptor() >= 0 ? STDOUT_FILENO : -1),
-        platform{files, dirs, line, screen, *console, clock, shell, memory, beeper} {}
+        platform{files,  dirs,   line,
+                 screen, *console, clock,
+                 shell,  memory, attach != nullptr ? static_cast<Beeper&>(*attach) : beeper} {}
 
   SignalWatch signals;
   DosPathResolver resolver;
@@ -47,8 +53,20 @@ struct LinuxMachine::Parts {
 std::unique_ptr<LinuxMachine> LinuxMachine::Create() {
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
-  auto parts =
-      std::make_unique<Parts>(error ? std::string(".") : here.string(), TerminalConsole::Open());
+  std::unique_ptr<TerminalConsole> console = TerminalConsole::Open();
+  AttachConsole* attach = nullptr;
+  if (console->InputDescriptor() < 0) {
+    // No terminal of its own: the local screen is offered to taviron-console.
+    std::string why;
+    if (auto offered = AttachConsole::Open(why)) {
+      attach = offered.get();
+      console = std::move(offered);
+    } else {
+      LinuxSystemLog().Write("no console socket: " + why);
+    }
+  }
+  auto parts = std::make_unique<Parts>(error ? std::string(".") : here.string(),
+                                       std::move(console), attach);
   // Installed after the console has taken the terminal, so these handlers
   // are the ones in force: the door leaves through its own Shutdown.
   parts->signals.Install();

@@ -1,0 +1,140 @@
+// taviron-console: attaches the sysop's terminal to a door that runs with no
+// terminal of its own (under a BBS host or the telnet adapter), or lists the
+// doors it can attach to.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "console_client/attached_view.h"
+#include "console_client/door_connection.h"
+#include "console_client/door_listing.h"
+
+namespace {
+
+namespace cc = taviron::console_client;
+namespace cp = taviron::console_protocol;
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+void Usage(std::FILE* to) {
+  std::fputs(
+      "usage: taviron-console [DOOR_DIR]\n"
+      "Attaches this terminal to the door running in DOOR_DIR (Ctrl-] detaches);\n"
+      "with no DOOR_DIR, lists the doors it can attach to.\n",
+      to);
+}
+
+int Fail(const std::string& why) {
+  std::cerr << "taviron-console: " << why << "\n";
+  return kFailed;
+}
+
+// Asks whether to take the console from the sysop who holds it.
+bool AskTakeOver(const std::string& holder) {
+  std::cout << "This door's console is held by " << (holder.empty() ? "another sysop" : holder)
+            << ".\nTake it over? [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+int Attach(const std::string& directory) {
+  if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
+    return Fail("the sysop's console needs a terminal");
+  }
+  cc::DoorConnection door;
+  switch (door.Connect(directory)) {
+    case cc::DoorConnection::Outcome::Connected:
+      break;
+    case cc::DoorConnection::Outcome::NoSocket:
+      return Fail("no door offers its console in " + directory + " (no " +
+                  std::string(cp::kSocketName) + ")");
+    case cc::DoorConnection::Outcome::NotOwn:
+      return Fail("the door in " + directory + " is another user's");
+    case cc::DoorConnection::Outcome::Refused:
+      return Fail("not allowed to connect to the door in " + directory);
+    case cc::DoorConnection::Outcome::NoAnswer:
+      return Fail("no door answers in " + directory + " (it has ended?)");
+  }
+  cp::Hello hello{cp::kVersion, 0, cc::SysopName()};
+  for (;;) {
+    if (!door.Send(cp::EncodeHello(hello))) return Fail("the door closed the connection");
+    const auto message = door.Receive(std::chrono::seconds(5));
+    if (!message) {
+      if (door.Closed() && door.Silent()) return Fail("the door refused this connection");
+      return Fail("the door did not answer");
+    }
+    if (message->type == cp::Type::Bye) {
+      const auto bye = cp::DecodeBye(message->payload);
+      return Fail(bye ? bye->text : "the door refused");
+    }
+    const auto welcome =
+        message->type == cp::Type::Welcome ? cp::DecodeWelcome(message->payload) : std::nullopt;
+    if (!welcome || welcome->version != cp::kVersion) {
+      return Fail("the door speaks another console protocol");
+    }
+    if (welcome->state == cp::WelcomeState::Attached) break;
+    if (welcome->state != cp::WelcomeState::Busy || !AskTakeOver(welcome->holder)) {
+      return Fail("not attached");
+    }
+    hello.flags = cp::kHelloTakeOver;
+  }
+  std::string help = " taviron-console: " + directory;
+  const std::string keys = " | keys go to the door | Ctrl-] detaches ";
+  if (help.size() + keys.size() > 80) help = " taviron-console";
+  help += keys;
+  const cc::AttachResult result = cc::RunAttached(door, help);
+  // Below the door's last screen, which stays in view.
+  std::string said;
+  switch (result.end) {
+    case cc::AttachEnd::SessionEnded:
+      said = "The door's session has ended.";
+      break;
+    case cc::AttachEnd::Detached:
+      said = "Detached; the door runs on.";
+      break;
+    case cc::AttachEnd::TakenOver:
+      said = result.text.empty() ? "Another sysop has taken over." : result.text;
+      break;
+    case cc::AttachEnd::Lost:
+      said = "The door has gone.";
+      break;
+    case cc::AttachEnd::BadInput:
+      said = "The door sent what this console does not understand.";
+      break;
+  }
+  std::cout << "\x1b[26;1H\r\n" << said << "\n" << std::flush;
+  return result.end == cc::AttachEnd::Lost || result.end == cc::AttachEnd::BadInput ? kFailed
+                                                                                     : kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("taviron-console %s\n", TAVIRON_VERSION);
+    return kDone;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    Usage(stdout);
+    return kDone;
+  }
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    Usage(stderr);
+    return kUsage;
+  }
+  if (argc == 2) return Attach(argv[1]);
+  const auto roots = cc::SearchedDirectories();
+  if (cc::ListDoors(roots, std::cout) == 0) {
+    std::string searched;
+    for (const auto& root : roots) searched += (searched.empty() ? "" : ", ") + root;
+    std::cout << "No door to attach to under " << searched << ".\n";
+    return kFailed;
+  }
+  return kDone;
+}
