@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/dos_path.h"
 #include "platform/linux/attach_console.h"
@@ -15,25 +16,58 @@
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/linux_signals.h"
 #include "platform/linux/linux_system_log.h"
+#include "platform/linux/local_console_choice.h"
 #include "platform/linux/terminal.h"
 
 namespace taviron::platform::linux_host {
 
+namespace {
+
+// The console of the door: the sysop's terminal when there is one that is not
+// the caller's line, else the attach console on the door's socket for
+// taviron-console, else one that draws nowhere. `onTerminal` tells whether it
+// is the terminal, `attach` points at the attach console when it is that one,
+// and `why` says why a socket could not be offered.
+std::unique_ptr<TerminalConsole> OpenConsole(const LinuxSerialLine& line, bool& onTerminal,
+                                             AttachConsole*& attach, std::string& why) {
+  const LocalConsole choice = FindLocalConsole({line.DevicePath(1), line.DevicePath(2)});
+  std::unique_ptr<TerminalConsole> console;
+  if (choice == LocalConsole::Terminal) console = TerminalConsole::OpenTerminal();
+  onTerminal = console != nullptr;
+  if (!console) {
+    if (auto offered = AttachConsole::Open(why)) {
+      attach = offered.get();
+      console = std::move(offered);
+    }
+  }
+  if (!console) console = TerminalConsole::OpenHeadless();
+  return console;
+}
+
+std::unique_ptr<SystemLog> OpenLog(bool onTerminal) {
+  if (onTerminal) return std::make_unique<NullSystemLog>();
+  return std::make_unique<LinuxSystemLog>();
+}
+
+}  // namespace
+
 struct LinuxMachine::Parts {
-  // `attach` is the console when it is the attach console, else null.
-  Parts(const std::string& workingDirectory, std::unique_ptr<TerminalConsole> terminal,
-        AttachConsole* attach)
+  explicit Parts(const std::string& workingDirectory)
       : resolver(workingDirectory),
         files(resolver),
         dirs(resolver),
         line(resolver.WorkingDirectory(), &signals),
-        console(std::move(terminal)),
+        console(OpenConsole(line, onTerminal, attach, consoleRefused)),
+        log(OpenLog(onTerminal)),
         clock(screen, *console, *console, console->InputDescriptor(), line, &signals, attach),
-        shell(resolver, screen, *console),
-        beeper(console->InputDescriptor() >= 0 ? STDOUT_FILENO : -1),
+        shell(resolver, screen, *console, onTerminal),
+        beeper(onTerminal ? STDOUT_FILENO : -1),
         platform{files,  dirs,   line,
                  screen, *console, clock,
-                 shell,  memory, attach != nullptr ? static_cast<Beeper&>(*attach) : beeper} {}
+                 shell,  memory, attach != nullptr ? static_cast<Beeper&>(*attach) : beeper,
+                 *log} {
+    if (!onTerminal && attach == nullptr) log->Write("no console socket: " + consoleRefused);
+  }
 
   SignalWatch signals;
   DosPathResolver resolver;
@@ -41,7 +75,11 @@ struct LinuxMachine::Parts {
   LinuxDirSearch dirs;
   LinuxSerialLine line;
   ScreenModel screen;
+  bool onTerminal = false;
+  AttachConsole* attach = nullptr;
+  std::string consoleRefused;
   std::unique_ptr<TerminalConsole> console;
+  std::unique_ptr<SystemLog> log;
   LinuxClock clock;
   LinuxShell shell;
   LinuxMemory memory;
@@ -53,20 +91,7 @@ struct LinuxMachine::Parts {
 std::unique_ptr<LinuxMachine> LinuxMachine::Create() {
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
-  std::unique_ptr<TerminalConsole> console = TerminalConsole::Open();
-  AttachConsole* attach = nullptr;
-  if (console->InputDescriptor() < 0) {
-    // No terminal of its own: the local screen is offered to taviron-console.
-    std::string why;
-    if (auto offered = AttachConsole::Open(why)) {
-      attach = offered.get();
-      console = std::move(offered);
-    } else {
-      LinuxSystemLog().Write("no console socket: " + why);
-    }
-  }
-  auto parts = std::make_unique<Parts>(error ? std::string(".") : here.string(),
-                                       std::move(console), attach);
+  auto parts = std::make_unique<Parts>(error ? std::string(".") : here.string());
   // Installed after the console has taken the terminal, so these handlers
   // are the ones in force: the door leaves through its own Shutdown.
   parts->signals.Install();
