@@ -108,7 +108,7 @@ int Attach(const std::string& directory) {
       said = "The door sent what this console does not understand.";
       break;
   }
-  std::cout << "\x1b[26;1H\r\n" << said << "\n" << std::flush;
+  std::cout << "\x1b[26;1H" << said << "\n" << std::flush;
   return result.end == cc::AttachEnd::Lost || result.end == cc::AttachEnd::BadInput ? kFailed
                                                                                      : kDone;
 }
