@@ -59,7 +59,8 @@ bool Describe(const fs::path& directory, std::ostream& out) {
   if (!greeting || greeting->version != cp::kVersion) return false;
   const auto frame = door.Receive(kPeekWait);
   cp::ScreenState screen;
-  const bool shown = frame && frame->type == cp::Type::Screen && cp::ApplyFrame(frame->payload, screen);
+  const bool shown =
+      frame && frame->type == cp::Type::Screen && cp::ApplyFrame(frame->payload, screen);
   out << directory.string();
   if (!greeting->holder.empty()) out << "  (attached: " << greeting->holder << ")";
   out << "\n";

@@ -110,7 +110,7 @@ int Attach(const std::string& directory) {
   }
   std::cout << "\x1b[26;1H" << said << "\n" << std::flush;
   return result.end == cc::AttachEnd::Lost || result.end == cc::AttachEnd::BadInput ? kFailed
-                                                                                     : kDone;
+                                                                                    : kDone;
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ bool SameCursor(const ScreenState& a, const ScreenState& b) {
          a.shapeEnd == b.shapeEnd;
 }
 
-std::uint8_t Byte(int value) { return static_cast<std::uint8_t>(value); }
+std::uint8_t Byte(int value) {
+  return static_cast<std::uint8_t>(value);
+}
 
 }  // namespace
 
@@ -55,7 +57,9 @@ std::string EncodeFrame(const ScreenState* before, const ScreenState& after) {
 
 bool ApplyFrame(std::string_view payload, ScreenState& state) {
   if (payload.size() < kHead) return false;
-  const auto at = [&payload](std::size_t index) { return static_cast<std::uint8_t>(payload[index]); };
+  const auto at = [&payload](std::size_t index) {
+    return static_cast<std::uint8_t>(payload[index]);
+  };
   const std::uint8_t flags = at(0);
   const int row = at(1);
   const int column = at(2);

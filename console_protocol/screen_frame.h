@@ -31,11 +31,13 @@ constexpr std::uint8_t Attribute(int foreground, int background) {
 constexpr int ForegroundOf(std::uint8_t attribute) {
   return (attribute & 15) | ((attribute & 0x80) != 0 ? 16 : 0);
 }
-constexpr int BackgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 7; }
+constexpr int BackgroundOf(std::uint8_t attribute) {
+  return (attribute >> 4) & 7;
+}
 
 struct ScreenState {
   std::array<FrameCell, kRows * kColumns> cells{};
-  int cursorRow = 1;  // 1 to 25
+  int cursorRow = 1;     // 1 to 25
   int cursorColumn = 1;  // 1 to 80
   bool cursorVisible = true;
   int shapeStart = 6;  // 0 to 31, as the PC's cursor scan lines

@@ -16,7 +16,9 @@ namespace cp = taviron::console_protocol;
 
 namespace {
 
-std::string PayloadOf(const std::string& framed) { return framed.substr(cp::kHeaderSize); }
+std::string PayloadOf(const std::string& framed) {
+  return framed.substr(cp::kHeaderSize);
+}
 
 void Check(const cp::Message& message, cp::ScreenState& screen) {
   FUZZ_REQUIRE(message.payload.size() <= cp::kMaxPayload);

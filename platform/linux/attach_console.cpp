@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -24,6 +25,8 @@ namespace cp = console_protocol;
 
 namespace {
 
+// Connections that may wait beside the holder.
+constexpr std::size_t kMaxWaiting = 4;
 // Keys typed ahead of the door, as the PC's keyboard buffer holds a few.
 constexpr std::size_t kMaxKeys = 64;
 // Room in a connection's queue for beeps and byes beside a frame.
@@ -41,8 +44,8 @@ cp::ScreenState StateOf(const ScreenModel& model) {
   cp::ScreenState state;
   const Page& page = model.Displayed();
   for (std::size_t index = 0; index < page.size(); ++index) {
-    state.cells[index] = cp::FrameCell{page[index].character,
-                                       cp::Attribute(page[index].foreground, page[index].background)};
+    state.cells[index] = cp::FrameCell{
+        page[index].character, cp::Attribute(page[index].foreground, page[index].background)};
   }
   state.cursorRow = model.CursorRow();
   state.cursorColumn = model.CursorColumn();
@@ -60,6 +63,7 @@ struct Peer {
   cp::ScreenState sent;
   bool sentValid = false;
   bool attached = false;
+  std::uint64_t since = 0;  // order of connection
   bool registered = false;  // in the epoll set
   bool wantsWrite = false;  // with EPOLLOUT
 };
@@ -70,17 +74,20 @@ struct AttachConsole::State {
   ConsoleSocket socket;
   int epoll = -1;
   Peer holder;
-  Peer waiting;
+  // Connections not holding the console: said nothing yet, or were told who
+  // holds it. The oldest makes room for a newer one.
+  std::array<Peer, kMaxWaiting> waiting;
   std::deque<std::string> keys;
   const ScreenModel* model = nullptr;
   std::uint64_t stateGeneration = 0;
   bool stateValid = false;
   cp::ScreenState state;
   bool ended = false;
+  std::uint64_t connections = 0;
 
   ~State() {
     Drop(holder);
-    Drop(waiting);
+    for (Peer& peer : waiting) Drop(peer);
     if (epoll >= 0) ::close(epoll);
   }
 
@@ -149,13 +156,14 @@ struct AttachConsole::State {
     return state;
   }
 
-  // Queues the screen as it stands for the holder when its queue is empty.
+  // Queues the screen as it stands when the peer's queue is empty, or when
+  // the first frame follows the greeting.
   void SendScreen(Peer& peer) {
-    if (peer.fd < 0 || !peer.out.empty() || model == nullptr) return;
+    if (peer.fd < 0 || model == nullptr || (peer.sentValid && !peer.out.empty())) return;
     const cp::ScreenState& latest = Latest();
     const std::string frame = cp::EncodeFrame(peer.sentValid ? &peer.sent : nullptr, latest);
     if (frame.empty()) return;
-    peer.out = cp::Frame(cp::Type::Screen, frame);
+    peer.out += cp::Frame(cp::Type::Screen, frame);
     peer.sent = latest;
     peer.sentValid = true;
   }
@@ -185,7 +193,6 @@ struct AttachConsole::State {
     peer = Peer{};
     holder.attached = true;
     holder.out += cp::EncodeWelcome(cp::Welcome{cp::kVersion, cp::WelcomeState::Attached, ""});
-    Flush(holder);
     SendScreen(holder);
     Flush(holder);
   }
@@ -200,8 +207,7 @@ struct AttachConsole::State {
       return true;
     }
     if (message.type == cp::Type::Detach && message.payload.empty()) {
-      Farewell(peer, cp::ByeReason::Detached, "Detached; the door runs on.",
-               kNoWait);
+      Farewell(peer, cp::ByeReason::Detached, "Detached; the door runs on.", kNoWait);
       return true;
     }
     if (message.type != cp::Type::Keys) return false;
@@ -245,21 +251,29 @@ struct AttachConsole::State {
   void Serve() {
     if (ended) return;
     for (int fd = socket.Accept(); fd >= 0; fd = socket.Accept()) {
-      // The newest connection waits; one that came before it and said nothing
-      // (or did not answer "held by") makes room.
-      Drop(waiting);
+      Peer* slot = &waiting[0];
+      for (Peer& peer : waiting) {
+        if (peer.fd < 0 || peer.since < slot->since) slot = &peer;
+        if (slot->fd < 0) break;
+      }
+      Drop(*slot);
       const int buffer = kSendBuffer;
       ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-      waiting.fd = fd;
-      Watch(waiting);
+      slot->fd = fd;
+      slot->since = ++connections;
+      Watch(*slot);
     }
-    if (waiting.fd >= 0) Read(waiting);
+    for (Peer& peer : waiting) {
+      if (peer.fd >= 0) Read(peer);
+    }
     if (holder.fd >= 0) Read(holder);
     if (holder.fd >= 0 && Flush(holder)) {
       SendScreen(holder);
       Flush(holder);
     }
-    if (waiting.fd >= 0) Flush(waiting);
+    for (Peer& peer : waiting) {
+      if (peer.fd >= 0) Flush(peer);
+    }
   }
 
   bool Ready() const {
@@ -285,7 +299,9 @@ std::unique_ptr<AttachConsole> AttachConsole::Open(std::string& why) {
 
 AttachConsole::AttachConsole(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-AttachConsole::~AttachConsole() { Shutdown(); }
+AttachConsole::~AttachConsole() {
+  Shutdown();
+}
 
 void AttachConsole::Present(const ScreenModel& model) {
   state_->model = &model;
@@ -319,11 +335,12 @@ void AttachConsole::Shutdown() {
     const auto deadline = std::chrono::steady_clock::now() + kFarewellWait;
     state.FlushWithin(state.holder, deadline);
     state.SendScreen(state.holder);
-    state.holder.out += cp::EncodeBye(cp::Bye{cp::ByeReason::SessionEnded, "The session has ended."});
+    state.holder.out +=
+        cp::EncodeBye(cp::Bye{cp::ByeReason::SessionEnded, "The session has ended."});
     state.FlushWithin(state.holder, deadline);
   }
   state.Drop(state.holder);
-  state.Drop(state.waiting);
+  for (Peer& peer : state.waiting) state.Drop(peer);
   state.socket.Close();
 }
 
@@ -334,8 +351,12 @@ void AttachConsole::Beep() {
   state_->Flush(holder);
 }
 
-int AttachConsole::Descriptor() const { return state_->epoll; }
+int AttachConsole::Descriptor() const {
+  return state_->epoll;
+}
 
-void AttachConsole::Serve() { state_->Serve(); }
+void AttachConsole::Serve() {
+  state_->Serve();
+}
 
 }  // namespace taviron::platform::linux_host

@@ -25,8 +25,7 @@ sockaddr_un AddressOf(const std::string& name) {
 bool Answers(const sockaddr_un& address) {
   const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (probe < 0) return false;
-  const int result =
-      ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   // A full backlog (EAGAIN) is a live door too.
   const bool live = result == 0 || errno == EAGAIN || errno == EINPROGRESS;
   ::close(probe);
@@ -104,7 +103,9 @@ bool ConsoleSocket::Open(const std::string& name, std::string& why) {
   return true;
 }
 
-ConsoleSocket::~ConsoleSocket() { Close(); }
+ConsoleSocket::~ConsoleSocket() {
+  Close();
+}
 
 void ConsoleSocket::Close() {
   if (listening_ >= 0 && !name_.empty()) {

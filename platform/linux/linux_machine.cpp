@@ -62,9 +62,9 @@ struct LinuxMachine::Parts {
         clock(screen, *console, *console, console->InputDescriptor(), line, &signals, attach),
         shell(resolver, screen, *console, onTerminal),
         beeper(onTerminal ? STDOUT_FILENO : -1),
-        platform{files,  dirs,   line,
+        platform{files,  dirs,     line,
                  screen, *console, clock,
-                 shell,  memory, attach != nullptr ? static_cast<Beeper&>(*attach) : beeper,
+                 shell,  memory,   attach != nullptr ? static_cast<Beeper&>(*attach) : beeper,
                  *log} {
     if (!onTerminal && attach == nullptr) log->Write("no console socket: " + consoleRefused);
   }

@@ -87,16 +87,20 @@ TEST(MessageReader, AnIncompleteMessageWaitsForTheRest) {
 }
 
 // The payload of a framed message.
-std::string PayloadOf(const std::string& framed) { return framed.substr(kHeaderSize); }
+std::string PayloadOf(const std::string& framed) {
+  return framed.substr(kHeaderSize);
+}
 
 TEST(Greetings, HelloAndWelcomeRoundTripAndRefuseWhatIsNotOne) {
-  const auto hello = DecodeHello(PayloadOf(EncodeHello({kVersion, kHelloPeek, "ann\x1b[2J on pts/2"})));
+  const auto hello =
+      DecodeHello(PayloadOf(EncodeHello({kVersion, kHelloPeek, "ann\x1b[2J on pts/2"})));
   ASSERT_TRUE(hello.has_value());
   EXPECT_EQ(hello->version, kVersion);
   EXPECT_EQ(hello->flags, kHelloPeek);
   EXPECT_EQ(hello->name, "ann[2J on pts/2");  // no control bytes reach a screen
 
-  const auto welcome = DecodeWelcome(PayloadOf(EncodeWelcome({kVersion, WelcomeState::Busy, "bob"})));
+  const auto welcome =
+      DecodeWelcome(PayloadOf(EncodeWelcome({kVersion, WelcomeState::Busy, "bob"})));
   ASSERT_TRUE(welcome.has_value());
   EXPECT_EQ(welcome->state, WelcomeState::Busy);
   EXPECT_EQ(welcome->holder, "bob");
