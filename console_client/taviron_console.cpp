@@ -1,6 +1,7 @@
 // taviron-console: attaches the sysop's terminal to a door that runs with no
 // terminal of its own (under a BBS host or the telnet adapter), or lists the
 // doors it can attach to.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +42,16 @@ bool AskTakeOver(const std::string& holder) {
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
   return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+// Puts a line below the door's last screen without scrolling that screen:
+// on row 26 when the terminal has it (the line ends only where a row follows
+// for the shell's prompt), else over the status row.
+void SayBelowTheScreen(const std::string& said) {
+  winsize size{};
+  const int rows = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
+  const int row = rows >= 26 ? 26 : 25;
+  std::cout << "\x1b[" << row << ";1H\x1b[2K" << said << (rows > 26 ? "\n" : "") << std::flush;
 }
 
 int Attach(const std::string& directory) {
@@ -108,7 +119,7 @@ int Attach(const std::string& directory) {
       said = "The door sent what this console does not understand.";
       break;
   }
-  std::cout << "\x1b[26;1H" << said << "\n" << std::flush;
+  SayBelowTheScreen(said);
   return result.end == cc::AttachEnd::Lost || result.end == cc::AttachEnd::BadInput ? kFailed
                                                                                     : kDone;
 }

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -47,8 +48,10 @@ cp::ScreenState StateOf(const ScreenModel& model) {
     state.cells[index] = cp::FrameCell{
         page[index].character, cp::Attribute(page[index].foreground, page[index].background)};
   }
-  state.cursorRow = model.CursorRow();
-  state.cursorColumn = model.CursorColumn();
+  state.cursorRow = std::clamp(model.CursorRow(), 1, cp::kRows);
+  // The cursor rests just past column 80 after a print that filled the
+  // row; the terminal shows it on column 80, as the local console does.
+  state.cursorColumn = std::clamp(model.CursorColumn(), 1, cp::kColumns);
   state.cursorVisible = model.CursorVisible();
   state.shapeStart = model.CursorShapeStart() & 31;
   state.shapeEnd = model.CursorShapeEnd() & 31;

@@ -35,6 +35,7 @@ class PtyProcess {
   void Write(std::string_view bytes);
 
   // True once the program has ended; its exit code, -1 after a signal.
+  pid_t Pid() const { return pid_; }
   bool Ended();
   std::optional<int> ExitCode() const { return exitCode_; }
 

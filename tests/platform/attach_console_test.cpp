@@ -263,12 +263,14 @@ TEST_F(AttachConsoleTest, AttachedSysopSeesTheScreenAndTypesKeys) {
   const std::size_t before = sysop.Received();
   model_.SetColour(4, 7);
   model_.MoveCursor(25, 1);
-  model_.Print(" <F1 = Toggle Status Border>");
+  // A whole row: the cursor rests past column 80, shown on column 80.
+  model_.Print(" <F1 = Toggle Status Border>" + std::string(52, ' '));
   console_->Present(model_);
   ASSERT_TRUE(ServeUntil([&] { return sysop.Frames() == 2; }, {&sysop}));
   EXPECT_EQ(sysop.Received() - before, cp::kHeaderSize + 7 + 1 + 2 * cp::kColumns);
   EXPECT_EQ(cp::ForegroundOf(sysop.Screen().At(25, 2).attribute), 4);
   EXPECT_EQ(sysop.Screen().cursorRow, 25);
+  EXPECT_EQ(sysop.Screen().cursorColumn, 80);
   console_->Present(model_);  // nothing new: nothing sent
 
   sysop.Send(cp::EncodeKeys("1\0;"s) + cp::EncodeKeys("\0#"s));
