@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console_protocol/console_protocol.h"
 #include "tests/console_client/hosted_door.h"
@@ -142,6 +143,35 @@ TEST_F(ConsoleAttach, SecondSysopIsToldWhoHoldsItAndTakesOver) {
   second.Type(kF1);
   EXPECT_TRUE(door_.WaitUntil([&] { return second.Screen().Shows("UpLoad Kb: "); }))
       << second.Screen().Dump();
+}
+
+TEST_F(ConsoleAttach, WithoutADirectoryListsTheDoorsAndWhatTheyShow) {
+  const std::vector<std::string> searched = {"TAVIRON_CONSOLE_PATH=" + door_.Bbs().Root().string()};
+  SysopConsole& lone = door_.Run({Built("taviron-console")}, searched);
+  ASSERT_TRUE(door_.WaitForEnd(lone));
+  EXPECT_EQ(lone.Program().ExitCode(), 0);
+  const std::string listed = lone.Screen().Dump();
+  EXPECT_TRUE(lone.Screen().Shows(fs::canonical(door_.Bbs().Door()).string())) << listed;
+  EXPECT_TRUE(lone.Screen().Shows("status: <F1 = Toggle Status Border>")) << listed;
+  EXPECT_TRUE(lone.Screen().Shows("screen: Taviron Menu Program")) << listed;
+  EXPECT_FALSE(lone.Screen().Shows("attached:")) << listed;
+
+  // With a sysop attached the listing names them, and the look it takes
+  // does not disturb them.
+  SysopConsole& sysop = AttachShowingMenu();
+  SysopConsole& again = door_.Run({Built("taviron-console")}, searched);
+  ASSERT_TRUE(door_.WaitForEnd(again));
+  EXPECT_TRUE(again.Screen().Shows("(attached: root on pts/")) << again.Screen().Dump();
+  sysop.Type(kF1);
+  EXPECT_TRUE(door_.WaitUntil([&] { return sysop.Screen().Shows("UpLoad Kb: "); }));
+
+  // Nothing to list under a directory without doors.
+  SysopConsole& none =
+      door_.Run({Built("taviron-console")}, {"TAVIRON_CONSOLE_PATH=/proc/self/fdinfo"});
+  ASSERT_TRUE(door_.WaitForEnd(none));
+  EXPECT_EQ(none.Program().ExitCode(), 1);
+  EXPECT_TRUE(none.Screen().Shows("No door to attach to under /proc/self/fdinfo."))
+      << none.Screen().Dump();
 }
 
 // Connects as the user nobody from a child process and says hello; what came

@@ -60,12 +60,18 @@ fs::path HostedDoor::Socket() const {
 }
 
 SysopConsole& HostedDoor::Attach(std::vector<std::string> prefix) {
+  prefix.push_back(Built("taviron-console"));
+  prefix.push_back(bbs_.Door().string());
+  return Run(std::move(prefix), {});
+}
+
+SysopConsole& HostedDoor::Run(std::vector<std::string> arguments,
+                              std::vector<std::string> environment) {
   ProgramStart start;
-  start.arguments = std::move(prefix);
-  start.arguments.push_back(Built("taviron-console"));
-  start.arguments.push_back(bbs_.Door().string());
+  start.arguments = std::move(arguments);
   start.directory = "/";
   start.environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  start.environment.insert(start.environment.end(), environment.begin(), environment.end());
   start.rows = kConsoleRows;
   consoles_.push_back(std::make_unique<SysopConsole>(start));
   return *consoles_.back();

@@ -61,6 +61,8 @@ class HostedDoor {
   // A taviron-console started on the door's directory, with `prefix` (such
   // as a program that changes the user) before it.
   SysopConsole& Attach(std::vector<std::string> prefix = {});
+  // taviron-console with `arguments` and `environment` (NAME=VALUE) added.
+  SysopConsole& Run(std::vector<std::string> arguments, std::vector<std::string> environment);
 
   // Pumps every terminal until `done` holds; false when `limit` passes first.
   bool WaitUntil(const std::function<bool()>& done, Limit limit = kPatience);
