@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/linux/console_socket.h"
@@ -19,6 +21,8 @@ namespace taviron::console_client {
 namespace cp = console_protocol;
 
 DoorConnection::Outcome DoorConnection::Connect(const std::string& directory) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return Outcome::NoSocket;
   const std::string name(cp::kSocketName);
@@ -98,6 +102,38 @@ std::optional<cp::Message> DoorConnection::Receive(std::chrono::milliseconds lim
     if (ready < 0 && errno != EINTR) return std::nullopt;
     // Messages read before the end or the garbage are still taken above.
     if (ready > 0) Pump();
+  }
+}
+
+DoorConnection::Outcome ConnectWhenReady(DoorConnection& door, const std::string& directory,
+                                         bool wait) {
+  if (!wait) return door.Connect(directory);
+  // Watched before each try, so a socket made between the try and the wait
+  // is not missed.
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0 ||
+      ::inotify_add_watch(watch, directory.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB) < 0) {
+    if (watch >= 0) ::close(watch);
+    return door.Connect(directory);
+  }
+  bool told = false;
+  for (;;) {
+    const auto outcome = door.Connect(directory);
+    if (outcome != DoorConnection::Outcome::NoSocket &&
+        outcome != DoorConnection::Outcome::NoAnswer) {
+      ::close(watch);
+      return outcome;
+    }
+    if (!told) {
+      std::fprintf(stdout, "Waiting for a door in %s (Ctrl-C stops)...\n", directory.c_str());
+      std::fflush(stdout);
+      told = true;
+    }
+    char events[4096];
+    if (::read(watch, events, sizeof events) < 0 && errno != EINTR) {
+      ::close(watch);
+      return outcome;
+    }
   }
 }
 

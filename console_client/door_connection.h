@@ -41,6 +41,12 @@ class DoorConnection {
   console_protocol::MessageReader reader_;
 };
 
+// Connects to the door in `directory`; with `wait`, a directory without a
+// door answering is watched (inotify, no polling) until one offers its
+// socket. The outcome of the last try.
+DoorConnection::Outcome ConnectWhenReady(DoorConnection& door, const std::string& directory,
+                                         bool wait);
+
 // Who this sysop is, for the door to show a second sysop: user and terminal.
 std::string SysopName();
 

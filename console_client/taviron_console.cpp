@@ -24,9 +24,10 @@ constexpr int kUsage = 2;
 
 void Usage(std::FILE* to) {
   std::fputs(
-      "usage: taviron-console [DOOR_DIR]\n"
+      "usage: taviron-console [--wait] [DOOR_DIR]\n"
       "Attaches this terminal to the door running in DOOR_DIR (Ctrl-] detaches);\n"
-      "with no DOOR_DIR, lists the doors it can attach to.\n",
+      "--wait waits for a door to start there first. With no DOOR_DIR, lists the\n"
+      "doors it can attach to.\n",
       to);
 }
 
@@ -54,12 +55,13 @@ void SayBelowTheScreen(const std::string& said) {
   std::cout << "\x1b[" << row << ";1H\x1b[2K" << said << (rows > 26 ? "\n" : "") << std::flush;
 }
 
-int Attach(const std::string& directory) {
+int Attach(const std::string& directory, bool wait) {
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
     return Fail("the sysop's console needs a terminal");
   }
   cc::DoorConnection door;
-  switch (door.Connect(directory)) {
+  const auto outcome = cc::ConnectWhenReady(door, directory, wait);
+  switch (outcome) {
     case cc::DoorConnection::Outcome::Connected:
       break;
     case cc::DoorConnection::Outcome::NoSocket:
@@ -135,11 +137,12 @@ int main(int argc, char** argv) {
     Usage(stdout);
     return kDone;
   }
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+  const bool wait = argc == 3 && std::strcmp(argv[1], "--wait") == 0;
+  if ((argc == 3 && !wait) || argc > 3 || (argc == 2 && argv[1][0] == '-')) {
     Usage(stderr);
     return kUsage;
   }
-  if (argc == 2) return Attach(argv[1]);
+  if (argc >= 2) return Attach(argv[argc - 1], wait);
   const auto roots = cc::SearchedDirectories();
   if (cc::ListDoors(roots, std::cout) == 0) {
     std::string searched;

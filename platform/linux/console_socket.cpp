@@ -77,7 +77,7 @@ bool ConsoleSocket::Open(const std::string& name, std::string& why) {
     why = std::string("no socket: ") + std::strerror(errno);
     return false;
   }
-  // Born with mode 0600: no other user ever sees it open.
+  // Born with mode 0600 (the umask), so no other user ever finds it open.
   const mode_t mask = ::umask(0177);
   const int bound = ::bind(listening_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   const int bindError = errno;
@@ -94,8 +94,10 @@ bool ConsoleSocket::Open(const std::string& name, std::string& why) {
     device_ = made.st_dev;
     inode_ = made.st_ino;
   }
-  if (inode_ == 0 || ::fchmodat(directory_, name.c_str(), 0600, 0) != 0 ||
-      ::listen(listening_, 4) != 0) {
+  // Listening before the mode is set again: the change of mode is the last
+  // event a waiting taviron-console sees, and it finds the door listening.
+  if (inode_ == 0 || ::listen(listening_, 4) != 0 ||
+      ::fchmodat(directory_, name.c_str(), 0600, 0) != 0) {
     why = std::string("cannot listen on ") + name + ": " + std::strerror(errno);
     Close();
     return false;

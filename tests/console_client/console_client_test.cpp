@@ -174,6 +174,22 @@ TEST_F(ConsoleAttach, WithoutADirectoryListsTheDoorsAndWhatTheyShow) {
       << none.Screen().Dump();
 }
 
+TEST(ConsoleWait, WaitsForTheDoorToStartThenAttaches) {
+  HostedDoor door(false);
+  SysopConsole& console =
+      door.Run({Built("taviron-console"), "--wait", door.Bbs().Door().string()}, {});
+  ASSERT_TRUE(door.WaitUntil([&] { return console.Screen().Shows("Waiting for a door in"); }))
+      << console.Screen().Dump();
+  door.WaitUntil([] { return false; }, milliseconds(300));
+  EXPECT_FALSE(console.Program().Ended());
+  door.StartDoor();
+  ASSERT_TRUE(door.WaitUntil([&] { return console.Screen().Shows(kMenuTitle); }))
+      << console.Screen().Dump();
+  console.Type(kAltH);
+  ASSERT_TRUE(door.WaitForEnd(console));
+  EXPECT_TRUE(console.Screen().Shows("Terminated by SysOp!")) << console.Screen().Dump();
+}
+
 // Connects as the user nobody from a child process and says hello; what came
 // back: "refused" (no connection), "closed" (connected, then closed without
 // a byte) or "bytes".

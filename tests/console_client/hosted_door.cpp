@@ -14,7 +14,7 @@ namespace {
 
 // The sample BBS, with yell hours from 00:00 to 23:59 so that the yell rings
 // the sysop's bell at any time the tests run, and COM1 the door's own terminal.
-const SampleBbs& Hosted(const SampleBbs& bbs) {
+void Hosted(const SampleBbs& bbs) {
   const fs::path config = bbs.Door() / "TAVIRON.CFG";
   std::string text = FileBytes(config);
   const auto at = text.find("08:00\r\n22:00");
@@ -22,13 +22,12 @@ const SampleBbs& Hosted(const SampleBbs& bbs) {
   text.replace(at, 12, "00:00\r\n23:59");
   std::ofstream(config, std::ios::binary | std::ios::trunc) << text;
   fs::create_symlink("/dev/tty", bbs.Door() / "COM1");
-  return bbs;
 }
 
 ProgramStart DoorOnItsLine(const SampleBbs& bbs) {
   ProgramStart start;
   start.arguments = {Built("taviron")};
-  start.directory = Hosted(bbs).Door().string();
+  start.directory = bbs.Door().string();
   start.environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
   return start;
 }
@@ -49,7 +48,14 @@ void SysopConsole::Pump() {
   if (!replies.empty()) program_.Write(replies);
 }
 
-HostedDoor::HostedDoor() : door_(DoorOnItsLine(bbs_)) {}
+HostedDoor::HostedDoor(bool startNow) {
+  Hosted(bbs_);
+  if (startNow) StartDoor();
+}
+
+void HostedDoor::StartDoor() {
+  door_ = std::make_unique<PtyProcess>(DoorOnItsLine(bbs_));
+}
 
 HostedDoor::~HostedDoor() {
   consoles_.clear();
@@ -79,7 +85,7 @@ SysopConsole& HostedDoor::Run(std::vector<std::string> arguments,
 
 void HostedDoor::PumpOnce(int waitMs) {
   std::vector<pollfd> watched;
-  if (door_.Terminal() >= 0) watched.push_back({door_.Terminal(), POLLIN, 0});
+  if (door_ && door_->Terminal() >= 0) watched.push_back({door_->Terminal(), POLLIN, 0});
   for (const auto& console : consoles_) {
     if (console->Program().Terminal() >= 0) {
       watched.push_back({console->Program().Terminal(), POLLIN, 0});
@@ -87,12 +93,12 @@ void HostedDoor::PumpOnce(int waitMs) {
   }
   ::poll(watched.data(), watched.size(), waitMs);
   std::string fresh;
-  door_.Read(fresh);
+  if (door_) door_->Read(fresh);
   if (!fresh.empty()) {
     callerBytes_ += fresh;
     caller_.Feed(fresh);
     const std::string replies = caller_.TakeReplies();
-    if (!replies.empty()) door_.Write(replies);
+    if (!replies.empty()) door_->Write(replies);
   }
   for (const auto& console : consoles_) console->Pump();
 }
@@ -117,7 +123,7 @@ bool HostedDoor::WaitForEnd(SysopConsole& console, Limit limit) {
 }
 
 bool HostedDoor::WaitForDoorEnd(Limit limit) {
-  return WaitUntil([&] { return door_.Ended(); }, limit);
+  return WaitUntil([&] { return door_ && door_->Ended(); }, limit);
 }
 
 }  // namespace taviron::e2e

@@ -47,16 +47,18 @@ class HostedDoor {
   using Limit = std::chrono::milliseconds;
   static constexpr Limit kPatience{20000};
 
-  // A sample BBS whose yell hours take in the whole day, and the door on it.
-  HostedDoor();
+  // A sample BBS whose yell hours take in the whole day, and the door on it
+  // (started later by StartDoor when `startNow` is false).
+  explicit HostedDoor(bool startNow = true);
+  void StartDoor();
   ~HostedDoor();
 
   const SampleBbs& Bbs() const { return bbs_; }
   std::filesystem::path Socket() const;
   VtermScreen& Caller() { return caller_; }
   const std::string& CallerBytes() const { return callerBytes_; }
-  void CallerTypes(std::string_view keys) { door_.Write(keys); }
-  PtyProcess& Door() { return door_; }
+  void CallerTypes(std::string_view keys) { door_->Write(keys); }
+  PtyProcess& Door() { return *door_; }
 
   // A taviron-console started on the door's directory, with `prefix` (such
   // as a program that changes the user) before it.
@@ -73,7 +75,7 @@ class HostedDoor {
   void PumpOnce(int waitMs);
 
   SampleBbs bbs_{SampleBbs::Mode::Remote};
-  PtyProcess door_;
+  std::unique_ptr<PtyProcess> door_;
   VtermScreen caller_{VtermScreen::Encoding::Cp437};
   std::string callerBytes_;
   std::vector<std::unique_ptr<SysopConsole>> consoles_;
