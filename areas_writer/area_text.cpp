@@ -13,6 +13,11 @@ namespace {
 using platform::linux_host::Cp437ToUtf8;
 using platform::linux_host::UnicodeToCp437;
 
+// Byte 0 has a blank glyph on the PC, the same as a space: the text shows it
+// as the symbol for null instead, so that it reads back as 0 (and is refused).
+constexpr char32_t kNullSymbol = U'\u2400';
+constexpr char kNullSymbolUtf8[] = "\xE2\x90\x80";
+
 // A refusal while reading one line.
 struct LineError {
   std::string reason;
@@ -46,7 +51,7 @@ std::string ToCp437(std::string_view text, std::string_view what) {
   for (std::size_t at = 0; at < text.size();) {
     const auto code = NextCodePoint(text, at);
     if (!code) throw LineError{std::string(what) + " is not valid UTF-8"};
-    const auto byte = UnicodeToCp437(*code);
+    const auto byte = *code == kNullSymbol ? std::optional<std::uint8_t>(0) : UnicodeToCp437(*code);
     if (!byte) throw LineError{std::string(what) + " holds a character that the PC cannot show"};
     bytes += static_cast<char>(*byte);
   }
@@ -57,7 +62,8 @@ std::string ToUtf8(std::string_view bytes) {
   std::string text;
   // Control bytes become their PC glyphs, which keeps the line whole; the
   // reader maps them back and refuses them.
-  for (const char c : bytes) text += Cp437ToUtf8(static_cast<unsigned char>(c));
+  for (const char c : bytes)
+    text += c == '\0' ? kNullSymbolUtf8 : Cp437ToUtf8(static_cast<unsigned char>(c));
   return text;
 }
 

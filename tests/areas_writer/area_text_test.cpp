@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"area 1 - C:\\X bell\x07", "control character 0x07"},
         RefusalCase{"area 1 - C:\\X esc\xE2\x86\x90[2J", "control character 0x1B"},  // "←" is 0x1B
         RefusalCase{"area 1 - C:\\X tab\tinside", "control character 0x09"},
+        // "␀" is how a listing shows byte 0, whose glyph is blank like a space.
+        RefusalCase{"area 1 - C:\\X nul\xE2\x90\x80", "control character 0x00"},
         RefusalCase{"area 1 - C:\\X \xE6\x97\xA5", "character that the PC cannot show"},
         RefusalCase{"area 1 - C:\\X bad\xC3", "not valid UTF-8"},
         RefusalCase{"area 1 - C:\\X over\xC0\xAF", "not valid UTF-8"},
