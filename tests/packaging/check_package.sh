@@ -60,6 +60,22 @@ for unit in "$source"/*/systemd/*; do
     fail "no systemd unit $name in the package"
 done
 if grep -q '^/etc/systemd/' "$work/contents"; then fail "the package enables a unit"; fi
+# A unit's program is configured in at build time from the install prefix:
+# with /usr (scripts/package.sh, scripts/test.sh) it must be a packaged program.
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+dpkg-deb -x "$deb" "$work/files"
+for unit in "$work"/files/usr/lib/systemd/system/* "$work"/files/lib/systemd/system/*; do
+  [[ -f "$unit" ]] || continue
+  for program in $(sed -n 's/^Exec[A-Za-z]*=[-@+!:]*\([^ ]*\).*/\1/p' "$unit"); do
+    if [[ -n "${places[${program##*/}]:-}" && "$prefix" == /usr ]]; then
+      has "$program" || fail "${unit##*/} runs $program, which the package does not hold"
+    elif [[ -z "${places[${program##*/}]:-}" ]]; then
+      [[ -x "$program" ]] || fail "${unit##*/} runs $program, which is not on this system"
+    else
+      echo "note: ${unit##*/} runs $program (build prefix $prefix; not checked)"
+    fi
+  done
+done
 dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control-files"
 for script in postinst preinst prerm postrm; do
   if grep -qx "./$script" "$work/control-files"; then fail "the package has a $script script"; fi
