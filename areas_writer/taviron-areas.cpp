@@ -148,12 +148,16 @@ int Write(const std::string& textFile, const std::vector<fs::path>& dirs) {
   }
   const std::string areaBytes = EncodeAreas(parsed.list.areas);
   const std::string limitsBytes = EncodeLimits(parsed.list.limits);
+  // Every directory is checked before any is written, so that a mistyped one
+  // does not leave the nodes with different lists.
   for (const fs::path& dir : dirs) {
     std::error_code error;
     if (!fs::is_directory(dir, error)) {
       std::cerr << "taviron-areas: " << dir.string() << " is not a directory\n";
       return kUsage;
     }
+  }
+  for (const fs::path& dir : dirs) {
     for (const auto& [name, bytes] :
          {std::pair{kAreasName, &areaBytes}, {kLimitsName, &limitsBytes}})
       if (!WriteReplacing(dir / name, *bytes)) {

@@ -159,7 +159,12 @@ TEST(AreasProgram, MissingFilesListAsEmptyAndBadArgumentsAreUsageErrors) {
   EXPECT_EQ(Areas(dir, Q(dir.path() / "missing.txt") + " " + Q(dir.path())).status, 2);
   Spill(dir.path() / "good.txt", kText);
   EXPECT_EQ(Areas(dir, Q(dir.path() / "good.txt")).status, 2);  // no directory
-  EXPECT_EQ(Areas(dir, Q(dir.path() / "good.txt") + " " + Q(dir.path() / "nodir")).status, 2);
+  // A directory that is not there stops the run before any is written.
+  EXPECT_EQ(
+      Areas(dir, Q(dir.path() / "good.txt") + " " + Q(dir.path()) + " " + Q(dir.path() / "nodir"))
+          .status,
+      2);
+  EXPECT_FALSE(fs::exists(dir.path() / "FLSEARCH.BBS"));
   EXPECT_EQ(Areas(dir, "--list " + Q(dir.path() / "nodir")).status, 2);
   const Outcome version = Areas(dir, "--version");
   EXPECT_EQ(version.status, 0);
