@@ -34,6 +34,7 @@ class PtyProcess {
   bool Read(std::string& into);
   void Write(std::string_view bytes);
 
+  pid_t Pid() const { return pid_; }
   // True once the program has ended; its exit code, -1 after a signal.
   bool Ended();
   std::optional<int> ExitCode() const { return exitCode_; }
