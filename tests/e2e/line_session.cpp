@@ -93,6 +93,7 @@ bool LineSession::WaitForCaller(std::string_view text, Limit limit) {
 }
 
 bool LineSession::WaitForEnd(Limit limit) {
+  if (onProgramsTerminal_ && !caller_) return WaitUntil([&] { return program_.Ended(); }, limit);
   if (onProgramsTerminal_) {
     // The last bytes stay readable after the program has gone.
     const bool ended = WaitUntil([&] { return program_.Ended(); }, limit);

@@ -57,6 +57,11 @@ class LineSession {
   // typed ahead, so each key waits for the echo of the one before (and is
   // typed again when it was dropped). False when a key is never echoed.
   bool CallerTypes(std::string_view keys);
+  // The host hangs up the program's own terminal (OnProgramsTerminal only).
+  void HangUpProgramsTerminal() {
+    caller_.reset();
+    program_.CloseTerminal();
+  }
   // A caller's terminal that is switched off: nothing it receives is read.
   void SilenceCaller() { callerSilent_ = true; }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/line_session.h"
 #include "tests/e2e/reliability_door.h"
 
 namespace taviron::e2e {
@@ -112,6 +113,30 @@ TEST_P(StopDuringTransfer, StopsEveryProcessOfTheRunAndWritesTheCounters) {
     door.TypeLocal("\x1bh");
     EXPECT_EQ(door.WaitForExit(), 0);
   }
+}
+
+// A host that runs the door on its own pseudo-terminal hangs it up: the
+// kernel's SIGHUP reaches the door while the run is the terminal's
+// foreground.
+TEST(StopDuringTransferOnTheHostsTerminal, TheHostHangsUp) {
+  SampleBbs bbs(SampleBbs::Mode::Remote);
+  const fs::path pidFile = bbs.Root() / "run-pids";
+  InstallStubbornProgram(bbs, pidFile);
+  const std::uint16_t downloads = bbs.CallerWord(379);
+  LineSession session(bbs, OnProgramsTerminal{}, DoorStart(bbs));
+  ASSERT_TRUE(session.WaitForCaller("Return to BBS")) << session.Caller().Screen().Dump();
+  session.Caller().Type("2");
+  ASSERT_TRUE(session.WaitForCaller("to Logoff after Download!"));
+  session.Caller().Type("\r");
+  ASSERT_TRUE(session.WaitUntil([&] { return Pids(pidFile).size() == 3; }));
+  const std::vector<pid_t> run = Pids(pidFile);
+
+  session.HangUpProgramsTerminal();
+  ASSERT_TRUE(session.WaitForEnd());
+  EXPECT_EQ(session.ExitCode(), 0);
+  EXPECT_TRUE(session.WaitUntil([&] { return AllGone(run); }, LineSession::Limit(1000)))
+      << "left: " << ::testing::PrintToString(run);
+  EXPECT_EQ(bbs.CallerWord(379), downloads + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StopDuringTransfer,
