@@ -60,7 +60,7 @@ struct LinuxMachine::Parts {
         console(OpenConsole(line, onTerminal, attach, consoleRefused)),
         log(OpenLog(onTerminal)),
         clock(screen, *console, *console, console->InputDescriptor(), line, &signals, attach),
-        shell(resolver, screen, *console, onTerminal),
+        shell(resolver, screen, *console, onTerminal, &signals, &line),
         beeper(onTerminal ? STDOUT_FILENO : -1),
         platform{files,  dirs,     line,
                  screen, *console, clock,

@@ -118,6 +118,11 @@ class CursesConsole final : public TerminalConsole {
   void FollowResize();
   void DrawCell(int row, int column, const Cell& cell);
   void ApplyCursorMode(int mode);
+  // The words that tell the sysop what the terminal lacks, empty when it
+  // serves; and the terminal row they take, -1 for none.
+  std::string Notice() const;
+  int NoticeRow() const;
+  void DrawNotice(int row, const std::string& notice);
   bool ReadInput(int timeoutMs);
   void Pump();
 
@@ -135,6 +140,8 @@ class CursesConsole final : public TerminalConsole {
   bool shownValid_ = false;
   int cursorMode_ = -1;  // as last given to curs_set
   int wantedCursorMode_ = 1;
+  int noticeRow_ = -1;     // as last drawn
+  bool keyTyped_ = false;  // the sysop has typed on this terminal
   KeyDecoder decoder_;
 };
 
@@ -277,11 +284,48 @@ void CursesConsole::ApplyCursorMode(int mode) {
   cursorMode_ = mode;
 }
 
+std::string CursesConsole::Notice() const {
+  const bool small = LINES < kScreenRows || COLS < kScreenColumns;
+  if (!small && colours_) return {};
+  std::string notice = "TAVIRON needs an 80x25 colour terminal; this one ";
+  if (small) {
+    notice += "is " + std::to_string(COLS) + "x" + std::to_string(LINES);
+    if (!colours_) notice += " without colours";
+  } else {
+    notice += "has no colours";
+  }
+  return notice;
+}
+
+// Below the screen when the terminal has a row to spare; over its last rows
+// when it is too small, which loses them anyway; over the status row of a
+// colourless 80x25 terminal only until the sysop's first key.
+int CursesConsole::NoticeRow() const {
+  if (Notice().empty()) return -1;
+  if (LINES > kScreenRows) return LINES - 1;
+  if (LINES < kScreenRows || COLS < kScreenColumns) return LINES - 1;
+  return keyTyped_ ? -1 : LINES - 1;
+}
+
+void CursesConsole::DrawNotice(int row, const std::string& notice) {
+  std::string line = notice;
+  line.resize(static_cast<std::size_t>(std::max(COLS, 0)), ' ');
+  wattr_set(stdscr, A_REVERSE, 0, nullptr);
+  mvwaddnstr(stdscr, row, 0, line.c_str(), COLS - (row == LINES - 1 ? 1 : 0));
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+}
+
 void CursesConsole::Present(const ScreenModel& model) {
   if (!active_ || ended_) return;
   FollowResize();
+  const int noticeRow = NoticeRow();
+  if (noticeRow != noticeRow_) {
+    // The row the notice took or leaves is drawn again from the model.
+    shownValid_ = false;
+    noticeRow_ = noticeRow;
+  }
   const Page& page = model.Displayed();
-  const int shownRows = std::min(LINES, kScreenRows);
+  const int shownRows = std::min(noticeRow >= 0 ? noticeRow : LINES, kScreenRows);
   const int shownColumns = std::min(COLS, kScreenColumns);
   for (int row = 0; row < shownRows; ++row) {
     for (int column = 0; column < shownColumns; ++column) {
@@ -292,6 +336,7 @@ void CursesConsole::Present(const ScreenModel& model) {
     }
   }
   shownValid_ = true;
+  if (noticeRow >= 0) DrawNotice(noticeRow, Notice());
 
   // A block cursor for a tall shape, the underline otherwise.
   const int height = model.CursorShapeEnd() - model.CursorShapeStart();
@@ -361,6 +406,7 @@ bool CursesConsole::ReadInput(int timeoutMs) {
     return false;
   }
   decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)));
+  keyTyped_ = true;
   return true;
 }
 

@@ -139,6 +139,22 @@ TEST(CheckClock, ThirtyMinutesEndAtTheThirtiethChange) {
   EXPECT_EQ(EndReasonOf([&] { CheckClock(bench.session); }), EndReason::TimeLimit);
 }
 
+// MinutesUsed is a 16-bit field: the clock's steps stop at its top instead
+// of wrapping round to -32768, which would give the caller time back.
+TEST(CheckClock, MinutesStopAtTheTopOfTheField) {
+  ConsoleBench bench;
+  bench.session.clock.minutesAllowed = 100;
+  CheckClock(bench.session);
+  bench.session.clock.minutesUsed = 32766;
+  for (int expected : {32767, 32767, 32767}) {
+    bench.machine.clock.secondsOfDay += 60;
+    EXPECT_EQ(EndReasonOf([&] { CheckClock(bench.session); }), std::nullopt);
+    EXPECT_EQ(bench.session.clock.minutesUsed, expected);
+    EXPECT_TRUE(bench.session.clock.minuteChanged);
+  }
+  EXPECT_LT(bench.session.clock.MinutesLeft(), 0);
+}
+
 TEST(CheckClock, WarningOnBothSidesInTheCurrentColours) {
   ConsoleBench bench;
   bench.session.clock.minutesAllowed = 6;
