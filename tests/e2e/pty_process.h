@@ -38,7 +38,6 @@ class PtyProcess {
 
   pid_t Pid() const { return pid_; }
   // True once the program has ended; its exit code, -1 after a signal.
-  pid_t Pid() const { return pid_; }
   bool Ended();
   std::optional<int> ExitCode() const { return exitCode_; }
 
