@@ -165,7 +165,11 @@ AttachResult RunAttached(DoorConnection& door, const std::string& help) {
     pollfd watched[2] = {{view.Console().InputDescriptor(), POLLIN, 0},
                          {door.Descriptor(), POLLIN, 0}};
     const int ready = ::poll(watched, 2, view.HelpShown() ? view.HelpLeftMs() : -1);
-    if (ready < 0) continue;  // a signal, such as a change of the window's size
+    if (ready < 0) {
+      // A signal, such as a change of the window's size: drawn again at once.
+      view.Render();
+      continue;
+    }
     if (view.HelpShown() && view.HelpLeftMs() == 0) view.EndHelp();
     if (watched[1].revents != 0) {
       door.Pump();

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -77,6 +78,12 @@ SysopConsole& HostedDoor::Run(std::vector<std::string> arguments,
   start.arguments = std::move(arguments);
   start.directory = "/";
   start.environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  // Under the leak checker the tally of suppressed leaks (ncurses' own) would
+  // be printed on the terminal after the program's last screen.
+  const char* leaks = std::getenv("LSAN_OPTIONS");
+  start.environment.push_back("LSAN_OPTIONS=" + std::string(leaks != nullptr ? leaks : "") +
+                              (leaks != nullptr && *leaks != '\0' ? ":" : "") +
+                              "print_suppressions=0");
   start.environment.insert(start.environment.end(), environment.begin(), environment.end());
   start.rows = kConsoleRows;
   consoles_.push_back(std::make_unique<SysopConsole>(start));
