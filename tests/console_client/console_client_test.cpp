@@ -2,9 +2,11 @@
 // screen and status line, F1, Alt-H, the yell answered from the console,
 // detaching and attaching again, a takeover, another user refused, and an
 // idle door that stays idle with nobody attached.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -188,6 +190,38 @@ TEST(ConsoleWait, WaitsForTheDoorToStartThenAttaches) {
   console.Type(kAltH);
   ASSERT_TRUE(door.WaitForEnd(console));
   EXPECT_TRUE(console.Screen().Shows("Terminated by SysOp!")) << console.Screen().Dump();
+}
+
+TEST(ConsoleSocket, DoorWithATerminalOfItsOwnMakesNone) {
+  // The caller on a separate line, the door on a terminal of its own: it
+  // draws its local console there and offers no socket.
+  SampleBbs bbs(SampleBbs::Mode::Remote);
+  const int line = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  ASSERT_GE(line, 0);
+  ASSERT_EQ(::grantpt(line), 0);
+  ASSERT_EQ(::unlockpt(line), 0);
+  fs::create_symlink(::ptsname(line), bbs.Door() / "COM1");
+  ProgramStart start;
+  start.arguments = {Built("taviron")};
+  start.directory = bbs.Door().string();
+  start.environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+  PtyProcess door(start);
+  VtermScreen local(VtermScreen::Encoding::Utf8);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!local.Shows(kHotKeys) && std::chrono::steady_clock::now() < deadline) {
+    pollfd readable{door.Terminal(), POLLIN, 0};
+    ::poll(&readable, 1, 50);
+    std::string fresh;
+    door.Read(fresh);
+    local.Feed(fresh);
+    door.Write(local.TakeReplies());
+    char drained[4096];
+    while (::read(line, drained, sizeof drained) > 0) {
+    }
+  }
+  ASSERT_TRUE(local.Shows(kHotKeys)) << local.Dump();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(bbs.Door() / "taviron-console.sock")));
+  ::close(line);
 }
 
 // Connects as the user nobody from a child process and says hello; what came
