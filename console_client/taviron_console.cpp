@@ -77,7 +77,14 @@ int Attach(const std::string& directory, bool wait) {
   cp::Hello hello{cp::kVersion, 0, cc::SysopName()};
   for (;;) {
     if (!door.Send(cp::EncodeHello(hello))) return Fail("the door closed the connection");
-    const auto message = door.Receive(std::chrono::seconds(5));
+    auto message = door.Receive(std::chrono::seconds(2));
+    if (!message && !door.Closed() && !door.Failed()) {
+      // The door answers from its waits; while the transfer program runs it
+      // is waiting for that program instead.
+      std::cout << "Waiting for the door to answer (a transfer may be running)...\n"
+                << std::flush;
+      message = door.Receive(std::chrono::hours(24));
+    }
     if (!message) {
       if (door.Closed() && door.Silent()) return Fail("the door refused this connection");
       return Fail("the door did not answer");
