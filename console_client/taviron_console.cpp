@@ -81,8 +81,7 @@ int Attach(const std::string& directory, bool wait) {
     if (!message && !door.Closed() && !door.Failed()) {
       // The door answers from its waits; while the transfer program runs it
       // is waiting for that program instead.
-      std::cout << "Waiting for the door to answer (a transfer may be running)...\n"
-                << std::flush;
+      std::cout << "Waiting for the door to answer (a transfer may be running)...\n" << std::flush;
       message = door.Receive(std::chrono::hours(24));
     }
     if (!message) {

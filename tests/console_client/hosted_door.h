@@ -20,6 +20,8 @@
 
 namespace taviron::e2e {
 
+inline constexpr std::string_view kMenuTitle = "Taviron Menu Program";
+inline constexpr std::string_view kHotKeys = "<F1 = Toggle Status Border>";
 inline constexpr std::string_view kF1 = "\x1bOP";
 inline constexpr std::string_view kAltH = "\x1bh";
 inline constexpr std::string_view kDetach = "\x1d";
