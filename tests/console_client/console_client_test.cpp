@@ -2,14 +2,13 @@
 // screen and status line, F1, Alt-H, the yell answered from the console,
 // detaching and attaching again, a takeover, another user refused, and an
 // idle door that stays idle with nobody attached.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
