@@ -189,6 +189,70 @@ TEST(ConsoleWait, WaitsForTheDoorToStartThenAttaches) {
   EXPECT_TRUE(console.Screen().Shows("Terminated by SysOp!")) << console.Screen().Dump();
 }
 
+// A connection to the door's socket that the test drives by hand.
+int ConnectTo(const fs::path& socket, int receiveBuffer = 0) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveBuffer > 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+TEST_F(ConsoleAttach, PeersThatMisbehaveLeaveTheCallerServed) {
+  // One that says nothing, one that holds the console and never reads, and
+  // one that sends garbage.
+  const int silent = ConnectTo(door_.Socket());
+  const int stuck = ConnectTo(door_.Socket(), 4096);
+  const std::string hello = cp::EncodeHello({cp::kVersion, 0, "stuck"});
+  ASSERT_EQ(::send(stuck, hello.data(), hello.size(), 0), static_cast<ssize_t>(hello.size()));
+  const int garbage = ConnectTo(door_.Socket());
+  const std::string junk(3000, '\xff');
+  ASSERT_EQ(::send(garbage, junk.data(), junk.size(), 0), static_cast<ssize_t>(junk.size()));
+
+  // The caller goes on: the help page and back, whole screens each time.
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    door_.CallerTypes("4");
+    ASSERT_TRUE(door_.WaitUntil([&] { return door_.Caller().Shows("BiModem runs all"); }))
+        << door_.Caller().Dump();
+    door_.CallerTypes("\r");
+    ASSERT_TRUE(door_.WaitUntil([&] {
+      return door_.Caller().Shows("SELECT THINGS TO DO") &&
+             !door_.Caller().Shows("BiModem runs all");
+    })) << door_.Caller().Dump();
+  }
+
+  // A sysop takes the console from the one that does not read.
+  SysopConsole& sysop = door_.Attach();
+  ASSERT_TRUE(door_.WaitUntil([&] { return sysop.Screen().Shows("Take it over? [y/N]"); }))
+      << sysop.Screen().Dump();
+  EXPECT_TRUE(sysop.Screen().Shows("held by stuck")) << sysop.Screen().Dump();
+  sysop.Type("y\r");
+  ASSERT_TRUE(door_.WaitUntil([&] { return sysop.Screen().Shows(kMenuTitle); }));
+  sysop.Type(kF1);
+  EXPECT_TRUE(door_.WaitUntil([&] { return sysop.Screen().Shows("UpLoad Kb: "); }));
+  // What was queued for the one taken over ends, and so does its connection.
+  std::size_t drained = 0;
+  EXPECT_TRUE(door_.WaitUntil([&] {
+    char bytes[65536];
+    const ssize_t count = ::recv(stuck, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (count > 0) drained += static_cast<std::size_t>(count);
+    return count == 0;
+  }));
+  EXPECT_GT(drained, 0u);
+  // The garbage was answered with a goodbye and the end of the connection.
+  char byte;
+  EXPECT_TRUE(door_.WaitUntil([&] {
+    const ssize_t count = ::recv(garbage, &byte, 1, MSG_DONTWAIT);
+    return count == 0 || (count < 0 && errno == ECONNRESET);
+  }));
+  for (const int fd : {silent, stuck, garbage}) ::close(fd);
+}
+
 // Connects as the user nobody from a child process and says hello; what came
 // back: "refused" (no connection), "closed" (connected, then closed without
 // a byte) or "bytes".
