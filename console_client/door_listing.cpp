@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "console_client/door_caller.h"
 #include "console_client/door_connection.h"
 #include "console_protocol/screen_frame.h"
 #include "platform/linux/cp437.h"
@@ -64,6 +65,7 @@ bool Describe(const fs::path& directory, std::ostream& out) {
   out << directory.string();
   if (!greeting->holder.empty()) out << "  (attached: " << greeting->holder << ")";
   out << "\n";
+  if (const auto caller = CallerOf(directory)) out << "    caller: " << *caller << "\n";
   if (shown) {
     out << "    status: " << RowText(screen, cp::kRows) << "\n";
     for (int row = 1; row < cp::kRows; ++row) {

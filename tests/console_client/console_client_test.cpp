@@ -151,6 +151,7 @@ TEST_F(ConsoleAttach, WithoutADirectoryListsTheDoorsAndWhatTheyShow) {
   EXPECT_EQ(lone.Program().ExitCode(), 0);
   const std::string listed = lone.Screen().Dump();
   EXPECT_TRUE(lone.Screen().Shows(fs::canonical(door_.Bbs().Door()).string())) << listed;
+  EXPECT_TRUE(lone.Screen().Shows("caller: Martin Eklund")) << listed;
   EXPECT_TRUE(lone.Screen().Shows("status: <F1 = Toggle Status Border>")) << listed;
   EXPECT_TRUE(lone.Screen().Shows("screen: Taviron Menu Program")) << listed;
   EXPECT_FALSE(lone.Screen().Shows("attached:")) << listed;
