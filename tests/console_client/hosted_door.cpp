@@ -39,6 +39,13 @@ std::string Built(const std::string& program) {
   return (BuildDirectory() / program).string();
 }
 
+std::vector<std::string> ConsoleEnvironment() {
+  const char* leaks = std::getenv("LSAN_OPTIONS");
+  const std::string options = leaks != nullptr && *leaks != '\0' ? std::string(leaks) + ":" : "";
+  return {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+          "LSAN_OPTIONS=" + options + "print_suppressions=0"};
+}
+
 void SysopConsole::Pump() {
   std::string fresh;
   program_.Read(fresh);
@@ -77,13 +84,7 @@ SysopConsole& HostedDoor::Run(std::vector<std::string> arguments,
   ProgramStart start;
   start.arguments = std::move(arguments);
   start.directory = "/";
-  start.environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
-  // Under the leak checker the tally of suppressed leaks (ncurses' own) would
-  // be printed on the terminal after the program's last screen.
-  const char* leaks = std::getenv("LSAN_OPTIONS");
-  start.environment.push_back("LSAN_OPTIONS=" + std::string(leaks != nullptr ? leaks : "") +
-                              (leaks != nullptr && *leaks != '\0' ? ":" : "") +
-                              "print_suppressions=0");
+  start.environment = ConsoleEnvironment();
   start.environment.insert(start.environment.end(), environment.begin(), environment.end());
   start.rows = kConsoleRows;
   consoles_.push_back(std::make_unique<SysopConsole>(start));

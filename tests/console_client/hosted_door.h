@@ -85,5 +85,9 @@ class HostedDoor {
 
 // The program's path in the build.
 std::string Built(const std::string& program);
+// The environment of a taviron-console under test: a colour terminal with
+// UTF-8, and under the leak checker no tally of suppressed leaks printed on
+// the terminal after the program's last screen.
+std::vector<std::string> ConsoleEnvironment();
 
 }  // namespace taviron::e2e

@@ -76,7 +76,7 @@ class FakeDoor : public ::testing::Test {
     ProgramStart start;
     start.arguments = {Built("taviron-console"), directory_.string()};
     start.directory = "/";
-    start.environment = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    start.environment = ConsoleEnvironment();
     start.rows = kConsoleRows;
     console_ = std::make_unique<SysopConsole>(start);
   }
