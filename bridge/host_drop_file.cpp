@@ -220,7 +220,7 @@ std::optional<DropFormat> FormatFromName(std::string_view fileName) {
   const std::string_view name = BaseName(fileName);
   if (EqualsIgnoringCase(name, "DOOR.SYS")) return DropFormat::DoorSys52;
   if (EqualsIgnoringCase(name, "DOOR32.SYS")) return DropFormat::Door32;
-  if (name.size() >= 11 && name.size() <= 14 && StartsWithIgnoringCase(name, "DORINFO") &&
+  if (name.size() >= 11 && name.size() <= 13 && StartsWithIgnoringCase(name, "DORINFO") &&
       EqualsIgnoringCase(name.substr(name.size() - 4), ".DEF")) {
     const std::string_view node = name.substr(7, name.size() - 11);
     for (const char c : node) {
