@@ -107,8 +107,11 @@ void TelnetCodec::Handle(const telnet_event_t& event) {
     case TELNET_EV_ERROR:
       // libtelnet holds at most 16 KiB of one subnegotiation and then goes
       // back to data, which would hand the rest of it to the door as keys.
-      // The rest is dropped up to its IAC SE instead.
-      if (event.error.errcode == TELNET_EOVERFLOW) discardingSubnegotiation_ = true;
+      // The rest is dropped up to its IAC SE instead. libtelnet leaves the
+      // event's error code unset, so its message tells which error it is.
+      if (event.error.msg != nullptr &&
+          std::strstr(event.error.msg, "subnegotiation buffer size limit") != nullptr)
+        discardingSubnegotiation_ = true;
       break;
     default:
       // Subnegotiations (TTYPE, ENVIRON, ZMP, MSSP and any other) are not
