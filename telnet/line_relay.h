@@ -24,7 +24,8 @@ struct RelayEnds {
   int stopFd;
 };
 
-// Carries bytes both ways until one side ends; codec nullptr = raw.
+// Carries bytes both ways until one side ends; codec nullptr = raw. Puts the
+// three line descriptors in non-blocking mode.
 RelayEnd RelayLine(const RelayEnds& ends, TelnetCodec* codec);
 
 }  // namespace taviron::telnet

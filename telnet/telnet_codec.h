@@ -46,7 +46,9 @@ class TelnetCodec {
   std::string* toCaller_ = nullptr;  // set during every call into libtelnet
   bool callerBinary_ = false;
   bool adapterBinary_ = false;
-  bool afterCr_ = false;  // the last data byte to the door was a CR (text mode)
+  bool afterCr_ = false;                   // the last data byte to the door was a CR (text mode)
+  bool compressionForced_ = false;         // the caller sent an unagreed COMPRESS2 start
+  bool discardingSubnegotiation_ = false;  // inside a subnegotiation too long to hold
 };
 
 }  // namespace taviron::telnet
