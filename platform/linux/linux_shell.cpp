@@ -3,6 +3,7 @@
 // blanks are the only thing in the line that means anything.
 #include "platform/linux/linux_shell.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -65,6 +66,9 @@ void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::s
     argv.push_back(const_cast<char*>(words[i].c_str()));
   argv.push_back(nullptr);
   const std::string& directory = resolver_.WorkingDirectory();
+  // Without a local console the door's terminal, if any, is the caller's
+  // line: the program opens the line itself and may not write beside it.
+  const int nullDevice = onTerminal_ ? -1 : ::open("/dev/null", O_RDWR | O_CLOEXEC);
 
   // Like system(): a Ctrl-C or Ctrl-\ typed at the program while it owns the
   // terminal is meant for the program, not for the door waiting behind it.
@@ -82,6 +86,9 @@ void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::s
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (nullDevice >= 0) {
+      for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(nullDevice, fd);
+    }
     if (::chdir(directory.c_str()) == 0) ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
@@ -90,6 +97,7 @@ void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::s
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  if (nullDevice >= 0) ::close(nullDevice);
   ::sigaction(SIGINT, &oldInterrupt, nullptr);
   ::sigaction(SIGQUIT, &oldQuit, nullptr);
 }

@@ -14,9 +14,11 @@ namespace taviron::platform::linux_host {
 class LinuxShell : public CommandInterpreter {
  public:
   // The terminal is handed to the program through `view` and repainted from
-  // `screen` afterwards.
-  LinuxShell(const DosPathResolver& resolver, const ScreenModel& screen, ScreenView& view)
-      : resolver_(resolver), screen_(screen), view_(view) {}
+  // `screen` afterwards. Without `onTerminal` the program gets no terminal:
+  // its standard input, output and error are /dev/null.
+  LinuxShell(const DosPathResolver& resolver, const ScreenModel& screen, ScreenView& view,
+             bool onTerminal = true)
+      : resolver_(resolver), screen_(screen), view_(view), onTerminal_(onTerminal) {}
 
   void RunShellCommand(std::string_view commandLine) override;
 
@@ -31,6 +33,7 @@ class LinuxShell : public CommandInterpreter {
   const DosPathResolver& resolver_;
   const ScreenModel& screen_;
   ScreenView& view_;
+  bool onTerminal_;
 };
 
 }  // namespace taviron::platform::linux_host

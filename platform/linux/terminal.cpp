@@ -385,9 +385,16 @@ bool CursesConsole::KeyWaiting() {
 }  // namespace
 
 std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
-  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
-    if (auto console = CursesConsole::Start()) return console;
-  }
+  if (auto console = OpenTerminal()) return console;
+  return OpenHeadless();
+}
+
+std::unique_ptr<TerminalConsole> TerminalConsole::OpenTerminal() {
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return nullptr;
+  return CursesConsole::Start();
+}
+
+std::unique_ptr<TerminalConsole> TerminalConsole::OpenHeadless() {
   return std::make_unique<HeadlessConsole>();
 }
 

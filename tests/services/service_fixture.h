@@ -67,7 +67,7 @@ struct Spied {
   fake::FakeMachine m;
   SpyLine line;
   platform::Platform machine{m.files, m.files, line,     m.screen, m.keyboard,
-                             m.clock, m.shell, m.memory, m.beeper};
+                             m.clock, m.shell, m.memory, m.beeper, m.log};
   Session session{machine};
 };
 

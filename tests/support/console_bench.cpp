@@ -35,7 +35,7 @@ std::string ConsoleBench::Colours(int row, int column, int length) const {
 
 WatchedBench::WatchedBench()
     : platform{machine.files, machine.files, line,           machine.screen, machine.keyboard,
-               machine.clock, machine.shell, machine.memory, machine.beeper} {
+               machine.clock, machine.shell, machine.memory, machine.beeper, machine.log} {
   session.remoteMode = true;
   session.clock.minutesAllowed = 60;
   machine.clock.SetTime(12, 0, 0);
