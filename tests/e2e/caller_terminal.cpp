@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -63,6 +64,13 @@ CallerTerminal::CallerTerminal(const std::filesystem::path& deviceLink) : link_(
   std::filesystem::create_symlink(name, link_);
 }
 
+CallerTerminal::CallerTerminal(int lineEnd) : master_(lineEnd) {
+  struct stat info {};
+  isSocket_ = ::fstat(master_, &info) == 0 && S_ISSOCK(info.st_mode);
+  SetNonBlocking(master_);
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+}
+
 CallerTerminal::~CallerTerminal() {
   if (peer_ > 0) {
     ::kill(peer_, SIGKILL);
@@ -70,14 +78,14 @@ CallerTerminal::~CallerTerminal() {
   }
   if (peerSocket_ >= 0) ::close(peerSocket_);
   std::error_code ignored;
-  std::filesystem::remove(link_, ignored);
+  if (!link_.empty()) std::filesystem::remove(link_, ignored);
   ::close(master_);
-  ::close(slave_);
+  if (slave_ >= 0) ::close(slave_);
 }
 
 void CallerTerminal::Type(std::string_view keys) {
   std::string pending(keys);
-  while (!pending.empty()) WriteReady(master_, pending, false);
+  while (!pending.empty()) WriteReady(master_, pending, isSocket_);
 }
 
 std::vector<int> CallerTerminal::Descriptors() const {
@@ -153,11 +161,11 @@ void CallerTerminal::PumpPeer() {
   // for the screen rather than written into the void.
   if (!peerClosed_) peerClosed_ = !ReadReady(peerSocket_, toLine_);
   if (!peerClosed_) WriteReady(peerSocket_, toPeer_, true);
-  WriteReady(master_, toLine_, false);
+  WriteReady(master_, toLine_, isSocket_);
   int status = 0;
   if (!peerClosed_ || ::waitpid(peer_, &status, WNOHANG) != peer_) return;
   // The program has ended and its last words are on their way.
-  while (!toLine_.empty()) WriteReady(master_, toLine_, false);
+  while (!toLine_.empty()) WriteReady(master_, toLine_, isSocket_);
   runs_.push_back({peerDownloads_, WIFEXITED(status) ? WEXITSTATUS(status) : -1});
   ::close(peerSocket_);
   peerSocket_ = -1;

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/vterm_screen.h"
 #include "demo_caller/zmodem_watch.h"
+#include "tests/e2e/vterm_screen.h"
 
 namespace taviron::e2e {
 
@@ -25,6 +25,9 @@ struct PeerRun {
 class CallerTerminal {
  public:
   explicit CallerTerminal(const std::filesystem::path& deviceLink);
+  // A caller on a line end the test already holds (a pseudo-terminal's
+  // master or one end of a socket pair), which the terminal now owns.
+  explicit CallerTerminal(int lineEnd);
   ~CallerTerminal();
   CallerTerminal(const CallerTerminal&) = delete;
   CallerTerminal& operator=(const CallerTerminal&) = delete;
@@ -52,7 +55,8 @@ class CallerTerminal {
   void PumpPeer();
 
   int master_ = -1;
-  int slave_ = -1;  // held so the line stays up while the door closes and reopens it
+  bool isSocket_ = false;  // sent with MSG_NOSIGNAL, so a closed far end raises no SIGPIPE
+  int slave_ = -1;         // held so the line stays up while the door closes and reopens it
   std::filesystem::path link_;
   VtermScreen screen_{VtermScreen::Encoding::Cp437};
   std::string received_;
