@@ -178,8 +178,13 @@ std::optional<LinePlan> PlanLine(const BridgeOptions& options, const HostCall& c
   if (options.socketFd) {
     socket = *options.socketFd;
   } else if (call.comm == CommType::Socket) {
+    // A DOOR32.SYS handle that is none (ENiGMA writes -1) or no socket while
+    // the bridge sits on a terminal: the host put the call on that terminal
+    // (ENiGMA's io: stdio, Mystic on Linux).
     socket = call.socketHandle;
-    if (socket < 0) {
+    if ((socket < 0 || !IsSocket(socket)) && ::isatty(0)) {
+      socket = -1;
+    } else if (socket < 0) {
       error = "the drop file hands over a socket without its handle; give it with --socket FD";
       return std::nullopt;
     }

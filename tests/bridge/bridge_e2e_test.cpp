@@ -220,6 +220,24 @@ TEST(BridgeEndToEnd, WwivChainWithSocketAndTelnetEndsCleanlyOnTheHostsHangUp) {
   EXPECT_EQ(WordAt(record, 379), 12);
 }
 
+// ENiGMA's io: stdio puts the door on a pseudo-terminal and still writes
+// DOOR32.SYS with comm type 2 and the handle -1: the terminal is the line.
+// The host's SIGTERM ends the door and the bridge cleanly.
+TEST(BridgeEndToEnd, EnigmaDoor32WithoutAHandleUsesTheTerminalAndEndsOnSigterm) {
+  HostedBbs bbs;
+  const fs::path dropFile = bbs.Host() / "DOOR32.SYS";
+  WriteFile(dropFile, Lines({"2", "-1", "57600", "ENiGMA 1/2 BBS", "1", "Martin Eklund", "martin",
+                             "50", "60", "1", "1"},
+                            "\r\n"));
+  BridgeRun run(
+      {HostStart::Line::Pseudoterminal, 0, {"--dropfile", dropFile.string(), bbs.Door().string()}});
+  e2e::CallerTerminal& caller = run.Caller();
+  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << caller.Screen().Dump();
+  EXPECT_EQ(fs::read_symlink(bbs.Door() / "COM1").string().rfind("/dev/pts/", 0), 0u);
+  ::kill(run.Pid(), SIGTERM);
+  EXPECT_EQ(run.WaitForExit(), 0);
+}
+
 TEST(BridgeEndToEnd, HostileDropFilesAreRefusedAndNothingIsWritten) {
   HostedBbs bbs;
   const fs::path systemDir = bbs.DriveC() / "BBS";
