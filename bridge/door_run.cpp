@@ -94,33 +94,46 @@ pid_t SpawnDoor(const std::string& doorDir, const std::string& program, bool nul
 }
 
 // Takes the signals noted since the last look: the host's are passed on to
-// the door. True once the door has ended.
-bool TakeSignals(pid_t door) {
+// the door. True once the door has ended, with its wait status in `status`.
+bool TakeSignals(pid_t door, int& status) {
   char bytes[64];
-  bool childChanged = false;
   for (;;) {
     const ssize_t got = ::read(signalPipe[0], bytes, sizeof bytes);
     if (got <= 0) break;
     for (ssize_t i = 0; i < got; ++i) {
       const int signo = static_cast<unsigned char>(bytes[i]);
-      if (signo == SIGCHLD) {
-        childChanged = true;
-      } else {
-        ::kill(door, signo);
-      }
+      if (signo != SIGCHLD) ::kill(door, signo);
     }
   }
-  static_cast<void>(childChanged);
-  int status = 0;
   const pid_t ended = ::waitpid(door, &status, WNOHANG);
   return ended == door || (ended < 0 && errno == ECHILD);
 }
 
-void WaitForDoor(pid_t door) {
-  while (!TakeSignals(door)) {
-    pollfd watch{signalPipe[0], POLLIN, 0};
-    ::poll(&watch, 1, -1);
+// Waits for the door to end. What it still writes to a line nobody reads any
+// more (`drain`, or -1) is read and dropped, so that it cannot block on a
+// full pseudo-terminal while it ends.
+int WaitForDoor(pid_t door, int drain) {
+  int status = 0;
+  while (!TakeSignals(door, status)) {
+    pollfd watch[2] = {{signalPipe[0], POLLIN, 0}, {drain, POLLIN, 0}};
+    ::poll(watch, drain >= 0 ? 2 : 1, -1);
+    if (drain >= 0 && (watch[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      char bytes[4096];
+      const ssize_t got = ::read(drain, bytes, sizeof bytes);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) drain = -1;
+    }
   }
+  return status;
+}
+
+// The door's wait status as the bridge reports it: only a door that could
+// not be started at all is an error (the door itself always ends with 0).
+bool Started(int status, std::string& error) {
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
+    error = "the door could not be started (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+    return false;
+  }
+  return true;
 }
 
 bool SendAll(int fd, const std::string& bytes) {
@@ -157,15 +170,15 @@ bool RunOnSocket(const std::string& doorDir, const std::string& program, const L
   const telnet::RelayEnds ends{plan.callerIn, plan.callerOut, pty->master, signalPipe[0]};
   for (;;) {
     const telnet::RelayEnd end = telnet::RelayLine(ends, codec ? &*codec : nullptr);
+    int status = 0;
     if (end == telnet::RelayEnd::Stopped) {
-      if (TakeSignals(door)) return true;
+      if (TakeSignals(door, status)) return Started(status, error);
       continue;
     }
     // The caller hung up (or the door's side closed): the door is told as a
     // host tells it of a hang-up, and ends writing its counters.
     if (end == telnet::RelayEnd::CallerClosed) ::kill(door, SIGHUP);
-    WaitForDoor(door);
-    return true;
+    return Started(WaitForDoor(door, pty->master), error);
   }
 }
 
@@ -240,8 +253,7 @@ bool RunDoor(const std::string& doorDir, const std::string& program, const LineP
   }
   const pid_t door = SpawnDoor(doorDir, program, false, {signalPipe[0], signalPipe[1]}, error);
   if (door < 0) return false;
-  WaitForDoor(door);
-  return true;
+  return Started(WaitForDoor(door, -1), error);
 }
 
 }  // namespace taviron::bridge

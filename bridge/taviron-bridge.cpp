@@ -2,6 +2,8 @@
 // command line a sysop gives a BBS host for the door. Reads the host's drop
 // file, writes the door's EXITINFO.BBS and DORINFO<node>.DEF, runs the door
 // on the line the host handed over and writes back what the host reads.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,9 +59,11 @@ int main(int argc, char** argv) {
   if (plan->kind != LinePlan::Kind::Local && call.comm == CommType::Local) {
     call.comm = CommType::Serial;
   }
+  const std::string program = DoorProgram();
+  if (::access(program.c_str(), X_OK) != 0) return Refuse("the door " + program + " is missing", 1);
   if (!WriteDoorFiles(*door, call, error)) return Refuse(error, 1);
 
-  if (!RunDoor(options->doorDir, DoorProgram(), *plan, options->telnet, error)) {
+  if (!RunDoor(options->doorDir, program, *plan, options->telnet, error)) {
     return Refuse(error, 1);
   }
   if (!WriteBack(*host, *door, error)) return Refuse(error, 1);

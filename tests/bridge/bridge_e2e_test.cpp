@@ -220,6 +220,22 @@ TEST(BridgeEndToEnd, WwivChainWithSocketAndTelnetEndsCleanlyOnTheHostsHangUp) {
   EXPECT_EQ(WordAt(record, 379), 12);
 }
 
+// A socket caller who drops the line: the door is told as of a hang-up, ends
+// writing its counters, and the bridge ends with 0.
+TEST(BridgeEndToEnd, ASocketCallerWhoHangsUpEndsTheDoorCleanly) {
+  HostedBbs bbs;
+  const fs::path dropFile = bbs.Host() / "DOOR.SYS";
+  const std::string hostText = Lines(SynchronetDoorSys(), "\r\n");
+  WriteFile(dropFile, hostText);
+  BridgeRun run({HostStart::Line::SocketDescriptor,
+                 9,
+                 {"--dropfile", dropFile.string(), "--socket=9", bbs.Door().string()}});
+  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << run.Caller().Screen().Dump();
+  run.HangUpCaller();
+  EXPECT_EQ(run.WaitForExit(), 0);
+  EXPECT_EQ(FileBytes(dropFile), hostText);
+}
+
 // ENiGMA's io: stdio puts the door on a pseudo-terminal and still writes
 // DOOR32.SYS with comm type 2 and the handle -1: the terminal is the line.
 // The host's SIGTERM ends the door and the bridge cleanly.

@@ -118,6 +118,10 @@ BridgeRun::~BridgeRun() {
 }
 
 void BridgeRun::PumpOnce(int waitMs) {
+  if (!caller_) {
+    ::poll(nullptr, 0, waitMs);
+    return;
+  }
   std::vector<pollfd> fds;
   for (const int fd : caller_->Descriptors()) fds.push_back({fd, POLLIN, 0});
   ::poll(fds.data(), fds.size(), waitMs);

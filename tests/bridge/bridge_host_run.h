@@ -60,6 +60,8 @@ class BridgeRun {
   bool WaitForCaller(const std::string& text, Limit limit = kPatience);
   // Types at a person's pace: each key waits for the door's echo.
   bool CallerTypes(const std::string& keys);
+  // The caller drops the line: its end is closed.
+  void HangUpCaller() { caller_.reset(); }
   // Until the bridge has ended; its exit code, or nothing at the limit.
   std::optional<int> WaitForExit(Limit limit = kPatience);
 
