@@ -67,7 +67,10 @@ ReadResult Refuse(std::string error) {
   return ReadResult{std::nullopt, std::move(error)};
 }
 
-ReadResult ReadDoorSys(const std::vector<std::string_view>& lines) {
+ReadResult ReadDoorSys(std::vector<std::string_view> lines) {
+  // Empty lines after the last value (a host that ends the file with a
+  // blank line) do not make another variant: no variant ends with a text.
+  while (!lines.empty() && TrimBlanks(lines.back()).empty()) lines.pop_back();
   HostCall call;
   if (lines.size() == 31) {
     call.format = DropFormat::DoorSys31;

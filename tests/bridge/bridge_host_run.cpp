@@ -99,6 +99,8 @@ BridgeRun::BridgeRun(const HostStart& start) {
     // The host's socket door: the caller's socket on a descriptor of its
     // own, nothing on standard input and output.
     ::dup2(pair[1], start.socketNumber);
+    // dup2 onto the same number keeps close-on-exec: clear it either way.
+    ::fcntl(start.socketNumber, F_SETFD, 0);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);

@@ -184,6 +184,12 @@ TEST(BridgeHostileDropFiles, AreRefusedWithTheReason) {
 
 TEST(BridgeHostileDropFiles, TheGoodFilesTheyStartFromAreRead) {
   EXPECT_TRUE(ReadHostDropFile("DOOR.SYS", Join(GoodDoorSys()), {}).call);
+  // A blank line after the last value does not make another variant.
+  std::vector<std::string> shortVariant = GoodDoorSys();
+  shortVariant.resize(31);
+  const auto blankAfter = ReadHostDropFile("DOOR.SYS", Join(shortVariant) + "\r\n", {});
+  ASSERT_TRUE(blankAfter.call) << blankAfter.error;
+  EXPECT_EQ(blankAfter.call->format, DropFormat::DoorSys31);
   EXPECT_TRUE(ReadHostDropFile("DOOR32.SYS", Join(GoodDoor32()), {}).call);
   EXPECT_TRUE(ReadHostDropFile("DORINFO1.DEF", Join(GoodDorinfo()), {}).call);
   EXPECT_TRUE(ReadHostDropFile("DORINFO1.DEF", Join(GoodDorinfo()), GoodRecord()).call);
