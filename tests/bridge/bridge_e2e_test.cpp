@@ -147,8 +147,11 @@ TEST(BridgeEndToEnd, SynchronetNativeDoorOnItsPseudoTerminalWithDoorSys) {
 
   BridgeRun run(
       {HostStart::Line::Pseudoterminal, 0, {"--dropfile", dropFile.string(), bbs.Door().string()}});
+  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << run.Caller().Screen().Dump();
+  // The door's line is the host's terminal, so it draws no local console
+  // there: the sysop's status line never reaches the caller.
+  EXPECT_FALSE(run.Caller().Screen().Shows("B,P,DB,SB:")) << run.Caller().Screen().Dump();
   DownloadAndLeave(run, zips, bbs.Root() / "downloads");
-  // The door ran with the host's terminal as its line: COM1 named it.
   EXPECT_TRUE(fs::is_symlink(bbs.Door() / "COM1"));
 
   const std::string record = FileBytes(bbs.DriveC() / "BBS/EXITINFO.BBS");
@@ -165,6 +168,38 @@ TEST(BridgeEndToEnd, SynchronetNativeDoorOnItsPseudoTerminalWithDoorSys) {
   expected[28] = std::to_string(12 + zips.files.size());
   expected[29] = std::to_string(kilobytes);
   EXPECT_EQ(FileBytes(dropFile), Lines(expected, "\n"));
+}
+
+// Synchronet's drop-file type DORINFO1.DEF: capitals, LF alone, 38400 on
+// line 5, and a QuickBBS record beside it whose daily limit is 0. The door
+// gets the record as it stands but for the limit; afterwards the host's
+// record holds the door's counters at 377 to 384 and nothing else changed.
+TEST(BridgeEndToEnd, SynchronetNativeDoorWithDorinfoAndItsExitinfo) {
+  HostedBbs bbs;
+  const Zips zips = ZipsOfTheFirstArea(bbs);
+  const fs::path dropFile = bbs.Host() / "DORINFO1.DEF";
+  WriteFile(dropFile, Lines({"VERTRAUEN", "ROB", "SWINDELL", "COM1", "38400 BAUD,N,8,1", "0",
+                             "MARTIN", "EKLUND", "VASTERAS, SWEDEN", "1", "50", "60"},
+                            "\n"));
+  // The sample's own caller record, with the limit Synchronet writes.
+  std::string hostRecord = FileBytes(bbs.DriveC() / "BBS/EXITINFO.BBS");
+  ASSERT_GE(hostRecord.size(), 454u);
+  hostRecord[451] = hostRecord[452] = '\0';
+  const fs::path hostRecordPath = bbs.Host() / "EXITINFO.BBS";
+  WriteFile(hostRecordPath, hostRecord);
+
+  BridgeRun run(
+      {HostStart::Line::Pseudoterminal, 0, {"--dropfile", dropFile.string(), bbs.Door().string()}});
+  DownloadAndLeave(run, zips, bbs.Root() / "downloads");
+
+  const std::string doorRecord = FileBytes(bbs.DriveC() / "BBS/EXITINFO.BBS");
+  ASSERT_EQ(doorRecord.size(), hostRecord.size());
+  EXPECT_EQ(WordAt(doorRecord, 451), 65535);
+  EXPECT_EQ(WordAt(doorRecord, 379), 12 + zips.files.size());
+  EXPECT_EQ(WordAt(doorRecord, 383), 310 + zips.bytes / 1000);
+  std::string expected = hostRecord;
+  expected.replace(377, 8, doorRecord, 377, 8);
+  EXPECT_EQ(FileBytes(hostRecordPath), expected);
 }
 
 TEST(BridgeEndToEnd, SynchronetSocketDoorWithDoor32CommType2) {
