@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,6 +68,9 @@ pid_t SpawnDoor(const std::string& doorDir, const std::string& program, bool nul
     return -1;
   }
   if (pid > 0) return pid;
+  // A bridge killed outright (a host's last resort) still tells the door of
+  // the hang-up, so that it does not wait out the caller's time alone.
+  ::prctl(PR_SET_PDEATHSIG, SIGHUP);
   for (const int signo : kPassedSignals) ::signal(signo, SIG_DFL);
   ::signal(SIGCHLD, SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);

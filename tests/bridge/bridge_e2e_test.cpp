@@ -255,6 +255,40 @@ TEST(BridgeEndToEnd, WwivChainWithSocketAndTelnetEndsCleanlyOnTheHostsHangUp) {
   EXPECT_EQ(WordAt(record, 379), 12);
 }
 
+// The same chain with a caller whose telnet program answers the offer: a
+// download passes through the telnet layer, 0xFF doubled and undoubled on
+// the way, which the host's own STDIO mode cannot carry.
+TEST(BridgeEndToEnd, WwivChainWithTelnetCarriesADownload) {
+  HostedBbs bbs;
+  // A file of every byte value, runs of 0xFF among them.
+  std::string everyByte;
+  for (int round = 0; round < 64; ++round) {
+    for (int value = 0; value < 256; ++value) everyByte.push_back(static_cast<char>(value));
+    everyByte.append(static_cast<std::size_t>(round % 5), '\xff');
+  }
+  WriteFile(bbs.DriveC() / "FILES/COMM/ALLBYTES.ZIP", everyByte);
+  const Zips zips = ZipsOfTheFirstArea(bbs);
+  ASSERT_EQ(zips.files.size(), 4u);
+  const fs::path dropFile = bbs.Host() / "DOOR.SYS";
+  std::vector<std::string> doorSys = SynchronetDoorSys();
+  doorSys[0] = "COM1";
+  doorSys[22] = "1,2,3";
+  WriteFile(dropFile, Lines(doorSys, "\n"));
+  HostStart start{
+      HostStart::Line::SocketDescriptor,
+      5,
+      {"--dropfile", dropFile.string(), "--socket", "5", "--telnet", bbs.Door().string()}};
+  start.telnetCaller = true;
+  BridgeRun run(start);
+  DownloadAndLeave(run, zips, bbs.Root() / "downloads");
+  ASSERT_NE(run.Telnet(), nullptr);
+  EXPECT_TRUE(run.Telnet()->BinaryBothWays());
+  std::vector<std::string> expected = doorSys;
+  expected[28] = std::to_string(12 + zips.files.size());
+  expected[29] = std::to_string(zips.bytes / 1000);
+  EXPECT_EQ(FileBytes(dropFile), Lines(expected, "\n"));
+}
+
 // A socket caller who drops the line: the door is told as of a hang-up, ends
 // writing its counters, and the bridge ends with 0.
 TEST(BridgeEndToEnd, ASocketCallerWhoHangsUpEndsTheDoorCleanly) {

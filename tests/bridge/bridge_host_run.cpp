@@ -96,6 +96,7 @@ BridgeRun::BridgeRun(const HostStart& start) {
   }
   pid_ = ::fork();
   if (pid_ == 0) {
+    ::setpgid(0, 0);  // a group of its own, so that a failed test can end it whole
     // The host's socket door: the caller's socket on a descriptor of its
     // own, nothing on standard input and output.
     ::dup2(pair[1], start.socketNumber);
@@ -109,12 +110,23 @@ BridgeRun::BridgeRun(const HostStart& start) {
   }
   ::close(pair[1]);
   if (pid_ < 0) throw std::runtime_error("fork failed");
-  caller_ = std::make_unique<e2e::CallerTerminal>(pair[0]);
+  if (!start.telnetCaller) {
+    caller_ = std::make_unique<e2e::CallerTerminal>(pair[0]);
+    return;
+  }
+  int screen[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, screen) != 0) {
+    throw std::runtime_error("no socket pair");
+  }
+  telnet_ = std::make_unique<TelnetCallerLink>(pair[0], screen[1]);
+  caller_ = std::make_unique<e2e::CallerTerminal>(screen[0]);
 }
 
 BridgeRun::~BridgeRun() {
   if (!exitCode_ && pid_ > 0) {
-    ::kill(pid_, SIGKILL);
+    // The bridge leads its group (forkpty makes it a session leader): the
+    // door and its transfer program go with it.
+    ::kill(-pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
 }
@@ -126,8 +138,13 @@ void BridgeRun::PumpOnce(int waitMs) {
   }
   std::vector<pollfd> fds;
   for (const int fd : caller_->Descriptors()) fds.push_back({fd, POLLIN, 0});
+  if (telnet_) {
+    for (const int fd : telnet_->Descriptors()) fds.push_back({fd, POLLIN, 0});
+  }
   ::poll(fds.data(), fds.size(), waitMs);
+  if (telnet_) telnet_->Pump();
   caller_->Pump();
+  if (telnet_) telnet_->Pump();
 }
 
 bool BridgeRun::WaitUntil(const std::function<bool()>& done, Limit limit) {

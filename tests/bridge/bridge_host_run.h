@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/bridge/telnet_caller_link.h"
 #include "tests/e2e/caller_terminal.h"
 
 namespace taviron::bridge_test {
@@ -44,6 +45,8 @@ struct HostStart {
   Line line = Line::Pseudoterminal;
   int socketNumber = 5;                // the descriptor the bridge inherits the socket as
   std::vector<std::string> arguments;  // after the program's name
+  // A socket line whose caller speaks telnet (through TelnetCallerLink).
+  bool telnetCaller = false;
 };
 
 class BridgeRun {
@@ -55,13 +58,17 @@ class BridgeRun {
   ~BridgeRun();
 
   e2e::CallerTerminal& Caller() { return *caller_; }
+  const TelnetCallerLink* Telnet() const { return telnet_.get(); }
   pid_t Pid() const { return pid_; }
   bool WaitUntil(const std::function<bool()>& done, Limit limit = kPatience);
   bool WaitForCaller(const std::string& text, Limit limit = kPatience);
   // Types at a person's pace: each key waits for the door's echo.
   bool CallerTypes(const std::string& keys);
   // The caller drops the line: its end is closed.
-  void HangUpCaller() { caller_.reset(); }
+  void HangUpCaller() {
+    telnet_.reset();
+    caller_.reset();
+  }
   // Until the bridge has ended; its exit code, or nothing at the limit.
   std::optional<int> WaitForExit(Limit limit = kPatience);
 
@@ -69,6 +76,7 @@ class BridgeRun {
   void PumpOnce(int waitMs);
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
+  std::unique_ptr<TelnetCallerLink> telnet_;
   std::unique_ptr<e2e::CallerTerminal> caller_;
 };
 
