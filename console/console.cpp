@@ -39,12 +39,20 @@ void ClearBoth(Session& session) {
   session.platform.screen.Clear();
 }
 
-void SetColour(Session& session, int foreground, int background, std::string_view rendition) {
-  session.platform.screen.SetColour(foreground, background);
+std::string Rendition(const Colour& colour) {
   std::string sequence = "\x1B[";
-  sequence += rendition;
+  sequence += colour.rendition;
   sequence += 'm';
-  Send(session, sequence);
+  return sequence;
+}
+
+void SetLocalColour(Session& session, const Colour& colour) {
+  session.platform.screen.SetColour(colour.foreground, colour.background);
+}
+
+void SetColour(Session& session, const Colour& colour) {
+  SetLocalColour(session, colour);
+  Send(session, Rendition(colour));
 }
 
 void PrintAt(Session& session, int row, int column, std::string_view text, int newLine) {

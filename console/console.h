@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.h"
 #include "session/session.h"
 
 namespace taviron::console {
@@ -17,7 +18,13 @@ inline constexpr int kSameLine = 0;
 inline constexpr int kAnswerEnter = 0;
 inline constexpr int kAnswerSpace = 1;
 
-void SetColour(Session& session, int foreground, int background, std::string_view rendition);
+// Sets the local colours and sends the rendition (RemoteMode only).
+void SetColour(Session& session, const Colour& colour);
+// Sets the local colours only, for screens that send their renditions inside
+// text of their own (see Rendition).
+void SetLocalColour(Session& session, const Colour& colour);
+// ESC "[" rendition "m".
+std::string Rendition(const Colour& colour);
 void PrintAt(Session& session, int row, int column, std::string_view text, int newLine);
 void DrainOutput(Session& session);
 // One poll of both sides; empty when no key. The caller's byte wins over an

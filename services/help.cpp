@@ -56,11 +56,6 @@ constexpr int kEnterOnly = 0;
 // never more than about three lines wait in the output queue.
 constexpr std::array<std::size_t, 9> kDrainAfter = {3, 5, 7, 10, 12, 14, 17, 19, 21};
 
-constexpr int kBrown = 6;
-constexpr std::string_view kBrightYellow = "33;40;1";
-// Deliberately not the local brown: the caller reads the page in bright red.
-constexpr std::string_view kBrightRed = "31;40;1";
-
 bool DrainsAfter(std::size_t line) {
   for (std::size_t mark : kDrainAfter)
     if (mark == line) return true;
@@ -70,19 +65,19 @@ bool DrainsAfter(std::size_t line) {
 }  // namespace
 
 void ShowHelp(Session& session) {
-  console::SetColour(session, kBrown, 0, kBrightYellow);
+  console::SetColour(session, console::kHelpScreen);
   session.platform.screen.Clear();
   console::RedrawStatusLine(session);
-  console::SetColour(session, kBrown, 0, kBrightRed);
+  console::SetColour(session, console::kHelpPage);
 
   // No positioning: the page starts at the cursor the status line left on
   // row 25, so it scrolls up into rows 2 to 24 above the status line.
   for (std::string_view line : kHelpText) console::PrintLocal(session, line, true);
   console::PrintLocal(session, kPrompt, false);
 
-  console::SetColour(session, kBrown, 0, kBrightYellow);
+  console::SetColour(session, console::kHelpScreen);
   if (session.remoteMode) {
-    console::SetColour(session, kBrown, 0, kBrightRed);
+    console::SetColour(session, console::kHelpPage);
     console::Send(session, "\x1B[2J");
     for (std::size_t i = 0; i < kHelpText.size(); ++i) {
       console::Send(session, kHelpText[i]);

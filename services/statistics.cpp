@@ -33,29 +33,23 @@ static_assert([] {
   return true;
 }());
 
-constexpr int kLabelForeground = 6;
-constexpr std::string_view kLabelRendition = "33;40";
-constexpr int kValueForeground = 14;
-constexpr std::string_view kValueRendition = "33;40;1";
-
 struct Entry {
   std::string_view label;
   std::string value;
 };
 
 void SendEntry(Session& session, const Entry& entry) {
-  console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+  console::SetColour(session, console::kStatisticsLabel);
   console::Send(session, entry.label);
-  console::SetColour(session, kValueForeground, 0, kValueRendition);
+  console::SetColour(session, console::kStatisticsValue);
   console::Send(session, entry.value);
   console::Send(session, kLineEnd);
 }
 
 void PrintEntry(Session& session, const Entry& entry) {
-  auto& screen = session.platform.screen;
-  screen.SetColour(kLabelForeground, 0);
+  console::SetLocalColour(session, console::kStatisticsLabel);
   console::PrintLocal(session, entry.label, false);
-  screen.SetColour(kValueForeground, 0);
+  console::SetLocalColour(session, console::kStatisticsValue);
   console::PrintLocal(session, entry.value, true);
 }
 
@@ -80,12 +74,12 @@ void ShowStatistics(Session& session) {
        {kTextLabels[2], chat}},
   };
 
-  console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+  console::SetColour(session, console::kStatisticsLabel);
 
   if (session.remoteMode) {
-    console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+    console::SetColour(session, console::kStatisticsLabel);
     console::Send(session, "\x1B[2J");
-    console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+    console::SetColour(session, console::kStatisticsLabel);
     console::Send(session, kHeading);
     console::Send(session, session.config.bbsName);
     console::Send(session, kLineEnd);
@@ -98,7 +92,7 @@ void ShowStatistics(Session& session) {
         console::DrainOutput(session);
       }
     }
-    console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+    console::SetColour(session, console::kStatisticsLabel);
     console::Send(session, kLineEnd);
     // The serial channel completes this line with its own CR, without a LF.
     console::Send(session, kPrompt);
@@ -107,7 +101,7 @@ void ShowStatistics(Session& session) {
   }
 
   auto& screen = session.platform.screen;
-  screen.SetColour(kLabelForeground, 0);
+  console::SetLocalColour(session, console::kStatisticsLabel);
   screen.Clear();
   console::PrintLocal(session, std::string(kHeading) + session.config.bbsName, true);
   console::PrintLocal(session, "", true);
@@ -115,7 +109,7 @@ void ShowStatistics(Session& session) {
     for (const Entry& entry : blocks[block]) PrintEntry(session, entry);
     if (block + 1 < blocks.size()) console::PrintLocal(session, "", true);
   }
-  screen.SetColour(kLabelForeground, 0);
+  console::SetLocalColour(session, console::kStatisticsLabel);
   console::PrintLocal(session, "", true);
   console::PrintLocal(session, kPrompt, true);
 

@@ -59,19 +59,16 @@ Outcome Check(Session& session) {
 }
 
 void DrawMarkers(Session& session, int column) {
-  console::Send(session, "\x1B[22;" + std::to_string(column) +
-                             "H"
-                             "\x1B[31;40;1m<<"
-                             "\x1B[33;40;1;5m * "
-                             "\x1B[33;40;0m"
-                             "\x1B[31;40;1m>> "
-                             "\a");
-  auto& screen = session.platform.screen;
-  screen.SetColour(12, 0);
+  // The caller's blink is switched off again before the second arrows.
+  console::Send(session, "\x1B[22;" + std::to_string(column) + "H" +
+                             console::Rendition(console::kYellArrows) + "<<" +
+                             console::Rendition(console::kYellStar) + " * " + "\x1B[33;40;0m" +
+                             console::Rendition(console::kYellArrows) + ">> " + "\a");
+  console::SetLocalColour(session, console::kYellArrows);
   console::PrintLocal(session, "<<", false);
-  screen.SetColour(30, 0);
+  console::SetLocalColour(session, console::kYellStar);
   console::PrintLocal(session, " * ", false);
-  screen.SetColour(12, 0);
+  console::SetLocalColour(session, console::kYellArrows);
   console::PrintLocal(session, ">> ", false);
 }
 
@@ -92,10 +89,6 @@ Outcome RunCycles(Session& session, bool quiet) {
   return Outcome::Unanswered;
 }
 
-void SetYellColour(Session& session) {
-  console::SetColour(session, 13, 0, "35;40;1");
-}
-
 void BlankRows(Session& session, int first, int last) {
   for (int row = first; row <= last; ++row)
     console::PrintAt(session, row, 1, kBlankRow, console::kSameLine);
@@ -112,13 +105,13 @@ void YellToSysop(Session& session) {
   const std::string now = session.platform.clock.TimeOfDay().substr(0, 5);
   const bool quiet = YellIsQuiet(now, session.config.yellStart, session.config.yellEnd);
 
-  SetYellColour(session);
+  console::SetColour(session, console::kYell);
   console::PrintAt(session, 21, 1, "Yelling at sysop, Ctrl-C stops.", console::kSameLine);
   console::PrintAt(session, kMarkerRow, 1, "", console::kSameLine);
 
   const Outcome outcome = RunCycles(session, quiet);
 
-  SetYellColour(session);
+  console::SetColour(session, console::kYell);
   BlankRows(session, 21, kMarkerRow);
 
   if (outcome == Outcome::Answered) {

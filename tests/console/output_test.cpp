@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SetColour, SetsLocalColoursAndSendsRenditionOnly) {
   ConsoleBench bench;
-  SetColour(bench.session, 14, 0, "33;40;1");
-  SetColour(bench.session, 28, 1, "5;31;44");  // blinking 12, need not match
+  SetColour(bench.session, {14, 0, "33;40;1"});
+  SetColour(bench.session, {28, 1, "5;31;44"});  // blinking 12, need not match
   EXPECT_EQ(bench.Sent(), "\x1B[33;40;1m\x1B[5;31;44m");
   EXPECT_TRUE(bench.machine.line.drains.empty());
   EXPECT_EQ(bench.machine.screen.Foreground(), 28);
@@ -97,7 +97,7 @@ TEST(LocalMode, NothingIsSentDrainedOrRead) {
   ConsoleBench bench(false);
   bench.StartClock();
   bench.machine.line.incoming = {'x'};
-  SetColour(bench.session, 14, 0, "33;40;1");
+  SetColour(bench.session, {14, 0, "33;40;1"});
   PrintAt(bench.session, 3, 10, "abc", kNewLine);
   ShowBoth(bench.session, "def", true);
   Send(bench.session, "ghi");
