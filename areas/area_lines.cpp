@@ -40,7 +40,7 @@ void ShowAreaLine(Session& session, int areaNumber) {
 bool ContinueListing(Session& session) {
   console::SetColour(session, console::kPrompt);
   console::PrintAt(session, 0, 1, "Press <ENTER> to continue, <SPACE> to stop.", console::kNewLine);
-  return console::WaitForEnter(session, 1) != console::kAnswerSpace;
+  return console::WaitForEnter(session, console::kEnterOrSpace) != console::kAnswerSpace;
 }
 
 std::optional<std::string> SearchPatternIn(const FileArea& area, std::string_view entry) {

@@ -90,7 +90,7 @@ void LocateFile(Session& session) {
   }
   console::SetColour(session, console::kPrompt);
   console::PrintAt(session, 0, 1, "Press <ENTER> to continue.", console::kNewLine);
-  console::WaitForEnter(session, 0);
+  console::WaitForEnter(session, console::kEnterOnly);
   console::SetColour(session, console::kAfterLocatePrompt);
 }
 

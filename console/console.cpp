@@ -55,12 +55,12 @@ void SetColour(Session& session, const Colour& colour) {
   Send(session, Rendition(colour));
 }
 
-void PrintAt(Session& session, int row, int column, std::string_view text, int newLine) {
+void PrintAt(Session& session, int row, int column, std::string_view text, LineEnding ending) {
   if (row > 0) {
     session.platform.screen.MoveCursor(row, column);
     Send(session, "\x1B[" + std::to_string(row) + ";" + std::to_string(column) + "H");
   }
-  ShowBoth(session, text, newLine == kNewLine);
+  ShowBoth(session, text, ending == kNewLine);
   DrainOutput(session);
   CheckClock(session);
 }

@@ -10,13 +10,18 @@
 
 namespace taviron::console {
 
-// PrintAt's newLine: only -1 ends the line.
-inline constexpr int kNewLine = -1;
-inline constexpr int kSameLine = 0;
+// Whether PrintAt ends the line after its text: only NewLine does.
+enum class LineEnding { SameLine = 0, NewLine = -1 };
+inline constexpr LineEnding kSameLine = LineEnding::SameLine;
+inline constexpr LineEnding kNewLine = LineEnding::NewLine;
 
-// WaitForEnter's answers (and its allowSpace argument when 1).
-inline constexpr int kAnswerEnter = 0;
-inline constexpr int kAnswerSpace = 1;
+// The keys WaitForEnter takes, and the one it was given.
+enum class EnterKeys { EnterOnly = 0, EnterOrSpace = 1 };
+inline constexpr EnterKeys kEnterOnly = EnterKeys::EnterOnly;
+inline constexpr EnterKeys kEnterOrSpace = EnterKeys::EnterOrSpace;
+enum class EnterAnswer { Enter, Space };
+inline constexpr EnterAnswer kAnswerEnter = EnterAnswer::Enter;
+inline constexpr EnterAnswer kAnswerSpace = EnterAnswer::Space;
 
 // Sets the local colours and sends the rendition (RemoteMode only).
 void SetColour(Session& session, const Colour& colour);
@@ -25,7 +30,9 @@ void SetColour(Session& session, const Colour& colour);
 void SetLocalColour(Session& session, const Colour& colour);
 // ESC "[" rendition "m".
 std::string Rendition(const Colour& colour);
-void PrintAt(Session& session, int row, int column, std::string_view text, int newLine);
+// Moves both cursors when row > 0 (otherwise the text follows the cursor),
+// shows the text on both sides, drains the line and checks the clock.
+void PrintAt(Session& session, int row, int column, std::string_view text, LineEnding ending);
 void DrainOutput(Session& session);
 // One poll of both sides; empty when no key. The caller's byte wins over an
 // ordinary local key; the sysop's hot keys (Alt-H, F1) win over the caller's byte.
@@ -33,16 +40,26 @@ std::string PollKey(Session& session);
 // The key loop's wait: passes of RefreshTimeLeft, CheckClock and PollKey,
 // with AwaitInput between them, until a key comes.
 std::string WaitForKey(Session& session);
-// Returns kAnswerEnter, or kAnswerSpace when allowSpace is 1 and Space was pressed.
-int WaitForEnter(Session& session, int allowSpace);
+// Waits for Enter, or for Space as well under kEnterOrSpace; the sysop's hot
+// keys work meanwhile.
+EnterAnswer WaitForEnter(Session& session, EnterKeys keys);
 
 struct BoxStyle {
   std::string_view topLeft, topRight, bottomLeft, bottomRight, verticalEdge, horizontalEdge;
 };
-void DrawBox(Session& session, const BoxStyle& frame, int top, int left, int height, int width,
-             int frameForeground, int frameBackground, int fillBackground, int titleForeground,
-             int titleBackground, std::string_view title, int shadow, int shadowForeground,
-             int shadowBackground);
+// A box on the local screen: its place and size, the colours of each part, a
+// title centred on the top edge (none when empty) and a shadow two columns
+// wide to the right and one row below.
+struct Box {
+  int top = 1, left = 1, height = 0, width = 0;
+  int frameForeground = 0, frameBackground = 0;
+  int fillBackground = 0;
+  std::string_view title;
+  int titleForeground = 0, titleBackground = 0;
+  bool shadow = false;
+  int shadowForeground = 0, shadowBackground = 0;
+};
+void DrawBox(Session& session, const BoxStyle& frame, const Box& box);
 
 // Direct output for the screens that write both sides themselves: no
 // positioning, no drain, no clock check.

@@ -50,7 +50,6 @@ static_assert(HelpLengthsHold());
 
 constexpr std::string_view kPrompt = "Press <ENTER> to continue.";
 constexpr std::string_view kLineEnd = "\r\n\r";
-constexpr int kEnterOnly = 0;
 
 // The caller's copy is drained after these lines (numbered from 1), so that
 // never more than about three lines wait in the output queue.
@@ -89,7 +88,7 @@ void ShowHelp(Session& session) {
     console::Send(session, "\r");
   }
 
-  console::WaitForEnter(session, kEnterOnly);
+  console::WaitForEnter(session, console::kEnterOnly);
 }
 
 }  // namespace taviron::services

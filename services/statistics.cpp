@@ -16,7 +16,6 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n\r";
 constexpr std::string_view kHeading = "Statistics on ";
 constexpr std::string_view kPrompt = "Press <ENTER> to continue.";
-constexpr int kEnterOnly = 0;
 
 // Labels are 25 characters before a text and 24 before a number, so that a
 // number's sign falls in column 25 and a text starts in column 26.
@@ -113,7 +112,7 @@ void ShowStatistics(Session& session) {
   console::PrintLocal(session, "", true);
   console::PrintLocal(session, kPrompt, true);
 
-  console::WaitForEnter(session, kEnterOnly);
+  console::WaitForEnter(session, console::kEnterOnly);
 }
 
 }  // namespace taviron::services

@@ -17,7 +17,6 @@ constexpr int kMarkerWidth = 8;  // "<<" + " * " + ">> "
 static_assert(kCycles * kMarkerWidth == 80, "the markers fill the row exactly");
 
 constexpr std::uint8_t kCtrlC = 3;
-constexpr int kEnterOnly = 0;
 
 constexpr std::string_view kBlankRow =
     "                                                                                ";
@@ -122,7 +121,7 @@ void YellToSysop(Session& session) {
   console::PrintAt(session, 21, 1, kNoAnswer1, console::kSameLine);
   console::PrintAt(session, 22, 1, kNoAnswer2, console::kSameLine);
   console::PrintAt(session, 23, 1, kNoAnswerPrompt, console::kSameLine);
-  console::WaitForEnter(session, kEnterOnly);
+  console::WaitForEnter(session, console::kEnterOnly);
   BlankRows(session, 21, 23);
 }
 

@@ -47,7 +47,20 @@ const console::BoxStyle kSingleFrame = {"\xDA", "\xBF", "\xC0", "\xD9", "\xB3", 
 void ShowLocalBox(Session& session) {
   auto& screen = session.platform.screen;
   screen.CopyPage(0, 1);
-  console::DrawBox(session, kSingleFrame, 5, 17, 3, 47, 11, 1, 3, 11, 1, "", 1, 8, 0);
+  console::DrawBox(session, kSingleFrame,
+                   {.top = 5,
+                    .left = 17,
+                    .height = 3,
+                    .width = 47,
+                    .frameForeground = 11,
+                    .frameBackground = 1,
+                    .fillBackground = 3,
+                    .titleForeground = 11,
+                    .titleBackground = 1,
+                    .shadow = true,
+                    .shadowForeground = 8,
+                    .shadowBackground = 0});
+  // The notice's colours: black on cyan.
   screen.SetColour(0, 3);
   if (!session.remoteMode) {
     // The local-mode notice: a local key ends the pause and stays queued

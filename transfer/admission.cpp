@@ -108,7 +108,7 @@ void ShowRefusal(Session& session, Refusal refusal) {
   for (std::string_view line : message) console::PrintLocal(session, line, true);
   console::SetColour(session, console::kPrompt);
   console::ShowBoth(session, "Press <ENTER> to continue.", true);
-  console::WaitForEnter(session, 0);
+  console::WaitForEnter(session, console::kEnterOnly);
 }
 
 void ShowEstimate(Session& session, const TransferEstimate& estimate) {

@@ -32,10 +32,20 @@ void FillBackdrop(ConsoleBench& bench) {
 
 void Draw(ConsoleBench& bench, int top, int left, int height, int width, std::string_view title,
           int shadow, BoxColours colours = {}) {
-  DrawBox(bench.session, kFrame, top, left, height, width, colours.frameForeground,
-          colours.frameBackground, colours.fillBackground, colours.titleForeground,
-          colours.titleBackground, title, shadow, colours.shadowForeground,
-          colours.shadowBackground);
+  DrawBox(bench.session, kFrame,
+          {.top = top,
+           .left = left,
+           .height = height,
+           .width = width,
+           .frameForeground = colours.frameForeground,
+           .frameBackground = colours.frameBackground,
+           .fillBackground = colours.fillBackground,
+           .title = title,
+           .titleForeground = colours.titleForeground,
+           .titleBackground = colours.titleBackground,
+           .shadow = shadow == 1,
+           .shadowForeground = colours.shadowForeground,
+           .shadowBackground = colours.shadowBackground});
 }
 
 bool HasColours(const ConsoleBench& bench, int row, int column, int foreground, int background) {
@@ -138,7 +148,19 @@ TEST(DrawBox, TitleCentredOnTheTopEdge) {
 TEST(DrawBox, TheMainMenuBox) {
   ConsoleBench bench;
   const BoxStyle lines{"\xDA", "\xBF", "\xC0", "\xD9", "\xB3", "\xC4"};
-  DrawBox(bench.session, lines, 5, 17, 3, 47, 11, 1, 3, 11, 1, "", 1, 8, 0);
+  DrawBox(bench.session, lines,
+          {.top = 5,
+           .left = 17,
+           .height = 3,
+           .width = 47,
+           .frameForeground = 11,
+           .frameBackground = 1,
+           .fillBackground = 3,
+           .titleForeground = 11,
+           .titleBackground = 1,
+           .shadow = true,
+           .shadowForeground = 8,
+           .shadowBackground = 0});
   EXPECT_EQ(bench.Cells(5, 17, 47), "\xDA" + std::string(45, '\xC4') + "\xBF");
   EXPECT_EQ(bench.Cells(6, 17, 47), "\xB3" + std::string(45, ' ') + "\xB3");
   EXPECT_EQ(bench.Cells(7, 17, 47), "\xC0" + std::string(45, '\xC4') + "\xD9");

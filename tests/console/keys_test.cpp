@@ -75,25 +75,27 @@ TEST(HotKeys, OnlyTheLocalTwoByteCodes) {
 
 struct WaitCase {
   const char* name;
-  int allowSpace;
+  EnterKeys keys;
   std::vector<fake::InputStep> steps;
-  int answer;
+  EnterAnswer answer;
   std::size_t stepsLeft;
 };
 
 TEST(WaitForEnter, Answers) {
   const std::string nul(1, '\0');
   const WaitCase cases[] = {
-      {"enter", 0, fake::TypedLocally({"\r"}), kAnswerEnter, 0},
-      {"caller's enter", 0, fake::TypedByCaller("\r"), kAnswerEnter, 0},
-      {"space ignored", 0, fake::TypedByCaller(" x\r"), kAnswerEnter, 0},
-      {"space only when 1", 2, fake::TypedByCaller(" \r"), kAnswerEnter, 0},
-      {"space allowed", 1, fake::TypedByCaller(" \r"), kAnswerSpace, 1},
-      {"enter with space allowed", 1, fake::TypedLocally({"\r", " "}), kAnswerEnter, 1},
-      {"line feed is not enter", 0, fake::TypedByCaller("\n\r"), kAnswerEnter, 0},
-      {"caller's NUL and # are keys", 0, fake::TypedByCaller(nul + "#;\r"), kAnswerEnter, 0},
+      {"enter", kEnterOnly, fake::TypedLocally({"\r"}), kAnswerEnter, 0},
+      {"caller's enter", kEnterOnly, fake::TypedByCaller("\r"), kAnswerEnter, 0},
+      {"space ignored", kEnterOnly, fake::TypedByCaller(" x\r"), kAnswerEnter, 0},
+      {"space only when asked for", static_cast<EnterKeys>(2), fake::TypedByCaller(" \r"),
+       kAnswerEnter, 0},
+      {"space allowed", kEnterOrSpace, fake::TypedByCaller(" \r"), kAnswerSpace, 1},
+      {"enter with space allowed", kEnterOrSpace, fake::TypedLocally({"\r", " "}), kAnswerEnter, 1},
+      {"line feed is not enter", kEnterOnly, fake::TypedByCaller("\n\r"), kAnswerEnter, 0},
+      {"caller's NUL and # are keys", kEnterOnly, fake::TypedByCaller(nul + "#;\r"), kAnswerEnter,
+       0},
       {"local F1 with a caller's byte: the byte comes next",
-       0,
+       kEnterOnly,
        {{.line = "\r", .keys = {kF1}}},
        kAnswerEnter,
        0},
@@ -102,7 +104,7 @@ TEST(WaitForEnter, Answers) {
     ConsoleBench bench;
     bench.StartClock();
     bench.machine.clock.Script(c.steps);
-    EXPECT_EQ(WaitForEnter(bench.session, c.allowSpace), c.answer) << c.name;
+    EXPECT_EQ(WaitForEnter(bench.session, c.keys), c.answer) << c.name;
     EXPECT_EQ(bench.machine.clock.script.size(), c.stepsLeft) << c.name;
     EXPECT_EQ(bench.Sent(), "") << c.name;  // no prompt, no echo
   }
@@ -112,7 +114,8 @@ TEST(WaitForEnter, AltHEndsTheSession) {
   ConsoleBench bench;
   bench.StartClock();
   bench.machine.clock.Script(fake::TypedLocally({"a", kAltH, "\r"}));
-  EXPECT_EQ(EndReasonOf([&] { WaitForEnter(bench.session, 1); }), EndReason::SysopHangUp);
+  EXPECT_EQ(EndReasonOf([&] { WaitForEnter(bench.session, kEnterOrSpace); }),
+            EndReason::SysopHangUp);
   EXPECT_EQ(bench.machine.clock.script.size(), 1u);
 }
 
@@ -120,7 +123,7 @@ TEST(WaitForEnter, AltHEndsTheSessionEvenWithACallersByteInTheSamePoll) {
   ConsoleBench bench;
   bench.StartClock();
   bench.machine.clock.Script({{.line = "\r", .keys = {kAltH}}});
-  EXPECT_EQ(EndReasonOf([&] { WaitForEnter(bench.session, 0); }), EndReason::SysopHangUp);
+  EXPECT_EQ(EndReasonOf([&] { WaitForEnter(bench.session, kEnterOnly); }), EndReason::SysopHangUp);
 }
 
 TEST(WaitForEnter, F1ChangesTheStatusLineAndWaitsOn) {
@@ -128,7 +131,7 @@ TEST(WaitForEnter, F1ChangesTheStatusLineAndWaitsOn) {
   bench.StartClock();
   bench.session.statusMode = 1;
   bench.machine.clock.Script(fake::TypedLocally({kF1, "\r"}));
-  EXPECT_EQ(WaitForEnter(bench.session, 0), kAnswerEnter);
+  EXPECT_EQ(WaitForEnter(bench.session, kEnterOnly), kAnswerEnter);
   EXPECT_EQ(bench.session.statusMode, 2);
   EXPECT_EQ(bench.Cells(25, 1, 11), "UpLoad Kb: ");
 }
@@ -144,7 +147,7 @@ TEST(WaitForEnter, ShowsTheNewMinutesLeftBeforeWaitingThroughTheMinute) {
   std::vector<std::string> shownAtEachWait;
   bench.machine.clock.onWait = [&] { shownAtEachWait.push_back(bench.Cells(25, 72, 4)); };
   bench.machine.clock.Script({{.advanceSeconds = 1}, {.keys = {"\r"}, .advanceSeconds = 30}});
-  EXPECT_EQ(WaitForEnter(bench.session, 0), kAnswerEnter);
+  EXPECT_EQ(WaitForEnter(bench.session, kEnterOnly), kAnswerEnter);
   EXPECT_EQ(shownAtEachWait, (std::vector<std::string>{" 60 ", " 59 "}));
   EXPECT_EQ(bench.machine.clock.waitTimeouts, (std::vector<int>{1000, 60000}));
 }
@@ -154,7 +157,7 @@ TEST(WaitForEnter, KeepsTheClockWhileWaiting) {
   bench.StartClock();
   bench.session.statusMode = 3;
   bench.machine.clock.Script({{.advanceSeconds = 60}, {.keys = {"\r"}, .advanceSeconds = 60}});
-  EXPECT_EQ(WaitForEnter(bench.session, 0), kAnswerEnter);
+  EXPECT_EQ(WaitForEnter(bench.session, kEnterOnly), kAnswerEnter);
   EXPECT_EQ(bench.session.clock.minutesUsed, 2);
   EXPECT_EQ(bench.Cells(25, 72, 4), " 59 ");  // rewritten after the first change
   // Each idle pass waited until the next minute, never spinning.

@@ -17,7 +17,7 @@ struct PrintAtCase {
   const char* name;
   int row, column;
   std::string text;
-  int newLine;
+  LineEnding ending;
   std::string bytes;  // sent to the caller
   int cursorRow, cursorColumn;
 };
@@ -30,7 +30,7 @@ TEST_P(PrintAtBytes, SendsPositionTextAndLineEnd) {
   bench.StartClock();
   bench.machine.screen.MoveCursor(7, 33);  // where unpositioned text goes
 
-  PrintAt(bench.session, c.row, c.column, c.text, c.newLine);
+  PrintAt(bench.session, c.row, c.column, c.text, c.ending);
 
   EXPECT_EQ(bench.Sent(), c.bytes);
   EXPECT_EQ(bench.machine.line.drains, std::vector<std::size_t>{c.bytes.size()});
@@ -47,8 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
         PrintAtCase{"PositionedLine", 3, 10, "abc", kNewLine, "\x1B[3;10Habc\r\n\r", 4, 1},
         PrintAtCase{"UnpositionedOneCharacter", 0, 5, "z", kSameLine, "z", 7, 34},
         PrintAtCase{"NegativeRowPositionsNothing", -1, 5, "z", kSameLine, "z", 7, 34},
-        PrintAtCase{"ZeroDoesNotEndTheLine", 2, 50, "text", 0, "\x1B[2;50Htext", 2, 54},
-        PrintAtCase{"OneDoesNotEndTheLine", 2, 50, "text", 1, "\x1B[2;50Htext", 2, 54},
+        PrintAtCase{"ZeroDoesNotEndTheLine", 2, 50, "text", static_cast<LineEnding>(0),
+                    "\x1B[2;50Htext", 2, 54},
+        PrintAtCase{"OneDoesNotEndTheLine", 2, 50, "text", static_cast<LineEnding>(1),
+                    "\x1B[2;50Htext", 2, 54},
         PrintAtCase{"EmptyLineEnd", 0, 0, "", kNewLine, "\r\n\r", 8, 1},
         PrintAtCase{"PositionedEmptyLineEnd", 24, 1, "", kNewLine, "\x1B[24;1H\r\n\r", 24, 1},
         PrintAtCase{"BytesUnchanged", 1, 1, "\xB3\t\x01", kSameLine, "\x1B[1;1H\xB3\t\x01", 1, 4}),
