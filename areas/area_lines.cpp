@@ -39,7 +39,7 @@ void ShowAreaLine(Session& session, int areaNumber) {
 
 bool ContinueListing(Session& session) {
   console::SetColour(session, console::kPrompt);
-  console::PrintAt(session, 0, 1, "Press <ENTER> to continue, <SPACE> to stop.", console::kNewLine);
+  console::PrintAt(session, 0, 1, console::kPressEnterOrSpace, console::kNewLine);
   return console::WaitForEnter(session, console::kEnterOrSpace) != console::kAnswerSpace;
 }
 

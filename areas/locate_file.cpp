@@ -89,7 +89,7 @@ void LocateFile(Session& session) {
     if (!ListArea(session, pager, number, pattern)) return;
   }
   console::SetColour(session, console::kPrompt);
-  console::PrintAt(session, 0, 1, "Press <ENTER> to continue.", console::kNewLine);
+  console::PrintAt(session, 0, 1, console::kPressEnter, console::kNewLine);
   console::WaitForEnter(session, console::kEnterOnly);
   console::SetColour(session, console::kAfterLocatePrompt);
 }

@@ -20,10 +20,10 @@ namespace {
 
 constexpr int kAreasPerPage = 20;
 constexpr std::size_t kEntryField = 12;
-const std::string kEscape = "\x1b";
 
+// The caller's cursor to the start of a row.
 std::string CursorTo(int row) {
-  return kEscape + "[" + std::to_string(row) + ";1H";
+  return console::CursorPosition(row, 1);
 }
 
 void Wipe(Session& session, int row, int width) {

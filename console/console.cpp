@@ -10,8 +10,6 @@
 namespace taviron::console {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n\r";
-
 // The wait used when the clock text cannot be read: short enough that a key
 // loop still notices a change of minute soon.
 constexpr int kFallbackWaitMs = 1000;
@@ -35,8 +33,12 @@ void ShowBoth(Session& session, std::string_view text, bool endLine) {
 }
 
 void ClearBoth(Session& session) {
-  Send(session, "\x1B[2J");
+  Send(session, kClearScreen);
   session.platform.screen.Clear();
+}
+
+std::string CursorPosition(int row, int column) {
+  return "\x1B[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
 std::string Rendition(const Colour& colour) {
@@ -58,7 +60,7 @@ void SetColour(Session& session, const Colour& colour) {
 void PrintAt(Session& session, int row, int column, std::string_view text, LineEnding ending) {
   if (row > 0) {
     session.platform.screen.MoveCursor(row, column);
-    Send(session, "\x1B[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    Send(session, CursorPosition(row, column));
   }
   ShowBoth(session, text, ending == kNewLine);
   DrainOutput(session);

@@ -61,15 +61,26 @@ struct Box {
 };
 void DrawBox(Session& session, const BoxStyle& frame, const Box& box);
 
+// The caller's line end: CR LF, then CR again.
+inline constexpr std::string_view kLineEnd = "\r\n\r";
+// Moves the caller's cursor to a row and column (from 1).
+std::string CursorPosition(int row, int column);
+// Clears the caller's screen.
+inline constexpr std::string_view kClearScreen = "\x1B[2J";
+// The prompts of the waits for Enter, and for Enter or Space.
+inline constexpr std::string_view kPressEnter = "Press <ENTER> to continue.";
+inline constexpr std::string_view kPressEnterOrSpace =
+    "Press <ENTER> to continue, <SPACE> to stop.";
+
 // Direct output for the screens that write both sides themselves: no
 // positioning, no drain, no clock check.
 // Sends bytes to the caller (RemoteMode only).
 void Send(Session& session, std::string_view bytes);
 // Prints at the local cursor, ending the local line when asked.
 void PrintLocal(Session& session, std::string_view text, bool endLine);
-// Sends the text (with CR LF CR when endLine) and then prints it locally.
+// Sends the text (with kLineEnd when endLine) and then prints it locally.
 void ShowBoth(Session& session, std::string_view text, bool endLine);
-// Clears the local screen and, in RemoteMode, sends ESC "[2J".
+// Clears the local screen and, in RemoteMode, sends kClearScreen.
 void ClearBoth(Session& session);
 
 // Hot keys from the local keyboard.

@@ -48,9 +48,6 @@ constexpr bool HelpLengthsHold() {
 }
 static_assert(HelpLengthsHold());
 
-constexpr std::string_view kPrompt = "Press <ENTER> to continue.";
-constexpr std::string_view kLineEnd = "\r\n\r";
-
 // The caller's copy is drained after these lines (numbered from 1), so that
 // never more than about three lines wait in the output queue.
 constexpr std::array<std::size_t, 9> kDrainAfter = {3, 5, 7, 10, 12, 14, 17, 19, 21};
@@ -72,19 +69,19 @@ void ShowHelp(Session& session) {
   // No positioning: the page starts at the cursor the status line left on
   // row 25, so it scrolls up into rows 2 to 24 above the status line.
   for (std::string_view line : kHelpText) console::PrintLocal(session, line, true);
-  console::PrintLocal(session, kPrompt, false);
+  console::PrintLocal(session, console::kPressEnter, false);
 
   console::SetColour(session, console::kHelpScreen);
   if (session.remoteMode) {
     console::SetColour(session, console::kHelpPage);
-    console::Send(session, "\x1B[2J");
+    console::Send(session, console::kClearScreen);
     for (std::size_t i = 0; i < kHelpText.size(); ++i) {
       console::Send(session, kHelpText[i]);
-      console::Send(session, kLineEnd);
+      console::Send(session, console::kLineEnd);
       if (DrainsAfter(i + 1)) console::DrainOutput(session);
     }
     // Completed by the serial channel's own CR, without a line feed.
-    console::Send(session, kPrompt);
+    console::Send(session, console::kPressEnter);
     console::Send(session, "\r");
   }
 

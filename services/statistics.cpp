@@ -13,9 +13,7 @@
 namespace taviron::services {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n\r";
 constexpr std::string_view kHeading = "Statistics on ";
-constexpr std::string_view kPrompt = "Press <ENTER> to continue.";
 
 // Labels are 25 characters before a text and 24 before a number, so that a
 // number's sign falls in column 25 and a text starts in column 26.
@@ -42,7 +40,7 @@ void SendEntry(Session& session, const Entry& entry) {
   console::Send(session, entry.label);
   console::SetColour(session, console::kStatisticsValue);
   console::Send(session, entry.value);
-  console::Send(session, kLineEnd);
+  console::Send(session, console::kLineEnd);
 }
 
 void PrintEntry(Session& session, const Entry& entry) {
@@ -77,24 +75,24 @@ void ShowStatistics(Session& session) {
 
   if (session.remoteMode) {
     console::SetColour(session, console::kStatisticsLabel);
-    console::Send(session, "\x1B[2J");
+    console::Send(session, console::kClearScreen);
     console::SetColour(session, console::kStatisticsLabel);
     console::Send(session, kHeading);
     console::Send(session, session.config.bbsName);
-    console::Send(session, kLineEnd);
-    console::Send(session, kLineEnd);
+    console::Send(session, console::kLineEnd);
+    console::Send(session, console::kLineEnd);
     console::DrainOutput(session);
     for (std::size_t block = 0; block < blocks.size(); ++block) {
       for (const Entry& entry : blocks[block]) SendEntry(session, entry);
       if (block + 1 < blocks.size()) {
-        console::Send(session, kLineEnd);
+        console::Send(session, console::kLineEnd);
         console::DrainOutput(session);
       }
     }
     console::SetColour(session, console::kStatisticsLabel);
-    console::Send(session, kLineEnd);
+    console::Send(session, console::kLineEnd);
     // The serial channel completes this line with its own CR, without a LF.
-    console::Send(session, kPrompt);
+    console::Send(session, console::kPressEnter);
     console::Send(session, "\r");
     console::DrainOutput(session);
   }
@@ -110,7 +108,7 @@ void ShowStatistics(Session& session) {
   }
   console::SetLocalColour(session, console::kStatisticsLabel);
   console::PrintLocal(session, "", true);
-  console::PrintLocal(session, kPrompt, true);
+  console::PrintLocal(session, console::kPressEnter, true);
 
   console::WaitForEnter(session, console::kEnterOnly);
 }

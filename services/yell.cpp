@@ -24,7 +24,6 @@ constexpr std::string_view kNoAnswer1 =
     "  I don't think that the sysop is available right now, but try later in the     ";
 constexpr std::string_view kNoAnswer2 =
     "  BBS or something, but he might break in if he sees that you've yelled!        ";
-constexpr std::string_view kNoAnswerPrompt = "  Press <ENTER> to continue.";
 static_assert(kBlankRow.size() == 80 && kNoAnswer1.size() == 80 && kNoAnswer2.size() == 80);
 
 // "hh:mm" as the number hhmm: the first two and the last two characters
@@ -59,7 +58,7 @@ Outcome Check(Session& session) {
 
 void DrawMarkers(Session& session, int column) {
   // The caller's blink is switched off again before the second arrows.
-  console::Send(session, "\x1B[22;" + std::to_string(column) + "H" +
+  console::Send(session, console::CursorPosition(kMarkerRow, column) +
                              console::Rendition(console::kYellArrows) + "<<" +
                              console::Rendition(console::kYellStar) + " * " + "\x1B[33;40;0m" +
                              console::Rendition(console::kYellArrows) + ">> " + "\a");
@@ -120,7 +119,7 @@ void YellToSysop(Session& session) {
   session.wantsChat = true;
   console::PrintAt(session, 21, 1, kNoAnswer1, console::kSameLine);
   console::PrintAt(session, 22, 1, kNoAnswer2, console::kSameLine);
-  console::PrintAt(session, 23, 1, kNoAnswerPrompt, console::kSameLine);
+  console::PrintAt(session, 23, 1, "  " + std::string(console::kPressEnter), console::kSameLine);
   console::WaitForEnter(session, console::kEnterOnly);
   BlankRows(session, 21, 23);
 }

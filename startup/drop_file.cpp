@@ -143,7 +143,7 @@ void StartSession(Session& session, const MenuItems& items) {
 
 void RefuseWithoutAnsi(Session& session) {
   const auto sendLine = [&session](std::string_view text) {
-    console::Send(session, std::string(text) + "\r\n\r");
+    console::Send(session, std::string(text) + std::string(console::kLineEnd));
   };
   console::Send(session, "\f");
   sendLine("Sorry, this program requires ANSI graphics to be abled to run properly.");

@@ -18,8 +18,6 @@
 namespace taviron::transfer {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n\r";
-
 constexpr std::array<std::string_view, 1> kDailyLimitMessage = {
     "You are NOT allowed to download that much today!"};
 constexpr std::array<std::string_view, 3> kKBRatioMessage = {
@@ -97,27 +95,28 @@ void ShowTotals(Session& session, const Listing& listing) {
   const std::string total = TotalField(listing.totalKB);
   // The total goes out as a completed line of its own before the line end.
   console::Send(session, total + "\r");
-  console::Send(session, kLineEnd);
+  console::Send(session, console::kLineEnd);
   console::PrintLocal(session, total, true);
 }
 
 void ShowRefusal(Session& session, Refusal refusal) {
   console::SetColour(session, console::kRefusal);
   const auto message = RefusalMessage(refusal);
-  for (std::string_view line : message) console::Send(session, std::string(line) + "\r\n\r");
+  for (std::string_view line : message)
+    console::Send(session, std::string(line) + std::string(console::kLineEnd));
   for (std::string_view line : message) console::PrintLocal(session, line, true);
   console::SetColour(session, console::kPrompt);
-  console::ShowBoth(session, "Press <ENTER> to continue.", true);
+  console::ShowBoth(session, console::kPressEnter, true);
   console::WaitForEnter(session, console::kEnterOnly);
 }
 
 void ShowEstimate(Session& session, const TransferEstimate& estimate) {
   const std::string time = EstimateText(estimate);
   console::Send(session,
-                console::Rendition(console::kEstimateText) + std::string(kLineEnd) +
+                console::Rendition(console::kEstimateText) + std::string(console::kLineEnd) +
                     "The download will take:   " + console::Rendition(console::kEstimateTime) +
                     time + console::Rendition(console::kEstimateText) + "..." +
-                    std::string(kLineEnd));
+                    std::string(console::kLineEnd));
   console::SetLocalColour(session, console::kEstimateText);
   console::PrintLocal(session, "", true);
   console::PrintLocal(session, "The download will take:   ", false);
@@ -141,14 +140,14 @@ void ShowConfirmation(Session& session) {
                                          {console::kPrompt, "to abort, or "},
                                          {console::kPromptKey, "<!> "},
                                          {console::kPrompt, "to Logoff after Download!"}}};
-  std::string line(kLineEnd);
+  std::string line(console::kLineEnd);
   for (const Piece& piece : kPieces) {
     line += console::Rendition(piece.colour);
     line += piece.text;
   }
   // A completed line, then the line end.
   line += '\r';
-  line += kLineEnd;
+  line += console::kLineEnd;
   console::Send(session, line);
   for (const Piece& piece : kPieces) {
     console::SetLocalColour(session, piece.colour);
