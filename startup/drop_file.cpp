@@ -123,13 +123,12 @@ void ReadDropFile(Session& session) {
 }
 
 void OpenCallerLine(Session& session) {
-  session.failureMode = FailureMode::ModemError;
+  const FailureModeScope opening(session, FailureMode::ModemError);
   const std::string& settings = session.drop.lineSettings;
   if (HasCallerLine(settings)) {
     const std::string request = session.drop.portName + ":" + settings + ",rs,ds,RB5000";
     if (!session.platform.line.Open(request)) Fail(session);
   }
-  session.failureMode = FailureMode::GeneralError;
 }
 
 void StartSession(Session& session, const MenuItems& items) {
