@@ -10,7 +10,6 @@
 
 #include "console/console.h"
 #include "tests/startup/menu_bytes.h"
-#include "tests/support/bbs_fixtures.h"
 #include "tests/support/session_bench.h"
 
 namespace taviron::startup {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bbs_fixtures.h"
 #include "tests/support/session_bench.h"
 
 namespace taviron::startup {
