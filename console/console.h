@@ -15,7 +15,7 @@ enum class LineEnding { SameLine = 0, NewLine = -1 };
 inline constexpr LineEnding kSameLine = LineEnding::SameLine;
 inline constexpr LineEnding kNewLine = LineEnding::NewLine;
 
-// The keys WaitForEnter takes, and the one it was given.
+// The keys WaitForEnter takes, and the one that ended the wait.
 enum class EnterKeys { EnterOnly = 0, EnterOrSpace = 1 };
 inline constexpr EnterKeys kEnterOnly = EnterKeys::EnterOnly;
 inline constexpr EnterKeys kEnterOrSpace = EnterKeys::EnterOrSpace;
