@@ -2,39 +2,36 @@
 // what Fail does under it.
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake_machine.h"
 #include "session/session.h"
+#include "tests/support/session_bench.h"
 
 namespace taviron {
 namespace {
 
-struct ModeBench {
-  fake::FakeMachine machine;
-  Session session{machine.platform};
-};
+using fixtures::SessionBench;
 
 TEST(FailureModeScope, ModeInsideGeneralErrorAfter) {
   for (const FailureMode before : {FailureMode::GeneralError, FailureMode::FlagAndContinue}) {
-    ModeBench bench;
-    SetFailureMode(bench.session, before);
+    SessionBench bench;
+    SetFailureMode(bench.s, before);
     {
-      const FailureModeScope scope(bench.session, FailureMode::DropFileError);
-      EXPECT_EQ(bench.session.failureMode, FailureMode::DropFileError);
+      const FailureModeScope scope(bench.s, FailureMode::DropFileError);
+      EXPECT_EQ(bench.s.failureMode, FailureMode::DropFileError);
     }
-    EXPECT_EQ(bench.session.failureMode, FailureMode::GeneralError);
+    EXPECT_EQ(bench.s.failureMode, FailureMode::GeneralError);
   }
 }
 
 TEST(FailureModeScope, AFailureUnwindingTheScopeLeavesItsModeInForce) {
-  ModeBench bench;
+  SessionBench bench;
   try {
-    const FailureModeScope scope(bench.session, FailureMode::ModemError);
-    Fail(bench.session);
+    const FailureModeScope scope(bench.s, FailureMode::ModemError);
+    Fail(bench.s);
     ADD_FAILURE() << "Fail returned under ModemError";
   } catch (const FailureRaised& raised) {
     EXPECT_EQ(raised.mode, FailureMode::ModemError);
   }
-  EXPECT_EQ(bench.session.failureMode, FailureMode::ModemError);
+  EXPECT_EQ(bench.s.failureMode, FailureMode::ModemError);
 }
 
 TEST(Fail, FlagsUnderFlagAndContinueAndRaisesTheModeOtherwise) {
@@ -42,20 +39,20 @@ TEST(Fail, FlagsUnderFlagAndContinueAndRaisesTheModeOtherwise) {
                                FailureMode::CallerRecordError, FailureMode::DropFileError,
                                FailureMode::ModemError};
   for (const FailureMode mode : modes) {
-    ModeBench bench;
-    SetFailureMode(bench.session, mode);
+    SessionBench bench;
+    SetFailureMode(bench.s, mode);
     try {
-      Fail(bench.session);
+      Fail(bench.s);
       ADD_FAILURE() << "Fail returned";
     } catch (const FailureRaised& raised) {
       EXPECT_EQ(raised.mode, mode);
     }
-    EXPECT_FALSE(bench.session.readErrorFlag);
+    EXPECT_FALSE(bench.s.readErrorFlag);
   }
-  ModeBench bench;
-  SetFailureMode(bench.session, FailureMode::FlagAndContinue);
-  EXPECT_NO_THROW(Fail(bench.session));
-  EXPECT_TRUE(bench.session.readErrorFlag);
+  SessionBench bench;
+  SetFailureMode(bench.s, FailureMode::FlagAndContinue);
+  EXPECT_NO_THROW(Fail(bench.s));
+  EXPECT_TRUE(bench.s.readErrorFlag);
 }
 
 }  // namespace
