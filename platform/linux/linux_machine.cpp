@@ -48,7 +48,7 @@ struct LinuxMachine::Parts {
         console(OpenConsole(line, onTerminal)),
         log(OpenLog(onTerminal)),
         clock(screen, *console, *console, console->InputDescriptor(), line, &signals),
-        shell(resolver, screen, *console, onTerminal),
+        shell(resolver, screen, *console, onTerminal, &signals, &line),
         beeper(onTerminal ? STDOUT_FILENO : -1),
         platform{files, dirs, line, screen, *console, clock, shell, memory, beeper, *log} {}
 

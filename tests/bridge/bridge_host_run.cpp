@@ -87,7 +87,8 @@ BridgeRun::BridgeRun(const HostStart& start) {
       ::_exit(127);
     }
     if (pid_ < 0) throw std::runtime_error("forkpty failed");
-    caller_ = std::make_unique<e2e::CallerTerminal>(master);
+    caller_ = std::make_unique<e2e::CallerTerminal>(e2e::AdoptedTerminal{master});
+    ::close(master);
     return;
   }
   int pair[2];
@@ -111,7 +112,8 @@ BridgeRun::BridgeRun(const HostStart& start) {
   ::close(pair[1]);
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (!start.telnetCaller) {
-    caller_ = std::make_unique<e2e::CallerTerminal>(pair[0]);
+    caller_ = std::make_unique<e2e::CallerTerminal>(e2e::AdoptedTerminal{pair[0]});
+    ::close(pair[0]);
     return;
   }
   int screen[2];
@@ -119,7 +121,8 @@ BridgeRun::BridgeRun(const HostStart& start) {
     throw std::runtime_error("no socket pair");
   }
   telnet_ = std::make_unique<TelnetCallerLink>(pair[0], screen[1]);
-  caller_ = std::make_unique<e2e::CallerTerminal>(screen[0]);
+  caller_ = std::make_unique<e2e::CallerTerminal>(e2e::AdoptedTerminal{screen[0]});
+  ::close(screen[0]);
 }
 
 BridgeRun::~BridgeRun() {

@@ -64,11 +64,12 @@ CallerTerminal::CallerTerminal(const std::filesystem::path& deviceLink) : link_(
   std::filesystem::create_symlink(name, link_);
 }
 
-CallerTerminal::CallerTerminal(int lineEnd) : master_(lineEnd) {
+CallerTerminal::CallerTerminal(AdoptedTerminal terminal)
+    : master_(::fcntl(terminal.master, F_DUPFD_CLOEXEC, 0)) {
+  if (master_ < 0) throw std::runtime_error("no terminal to adopt");
   struct stat info {};
   isSocket_ = ::fstat(master_, &info) == 0 && S_ISSOCK(info.st_mode);
   SetNonBlocking(master_);
-  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
 }
 
 CallerTerminal::~CallerTerminal() {

@@ -22,12 +22,19 @@ struct PeerRun {
   int exitCode;
 };
 
+// The far end of a terminal that a program was started on (forkpty), when
+// that terminal is itself the caller's line; or the caller's end of a
+// socket pair (written with MSG_NOSIGNAL, so a closed far end raises no
+// SIGPIPE).
+struct AdoptedTerminal {
+  int master;
+};
+
 class CallerTerminal {
  public:
   explicit CallerTerminal(const std::filesystem::path& deviceLink);
-  // A caller on a line end the test already holds (a pseudo-terminal's
-  // master or one end of a socket pair), which the terminal now owns.
-  explicit CallerTerminal(int lineEnd);
+  // Works on a duplicate of `terminal.master`; no device link is made.
+  explicit CallerTerminal(AdoptedTerminal terminal);
   ~CallerTerminal();
   CallerTerminal(const CallerTerminal&) = delete;
   CallerTerminal& operator=(const CallerTerminal&) = delete;
@@ -55,8 +62,8 @@ class CallerTerminal {
   void PumpPeer();
 
   int master_ = -1;
-  bool isSocket_ = false;  // sent with MSG_NOSIGNAL, so a closed far end raises no SIGPIPE
-  int slave_ = -1;         // held so the line stays up while the door closes and reopens it
+  bool isSocket_ = false;
+  int slave_ = -1;  // held so the line stays up while the door closes and reopens it
   std::filesystem::path link_;
   VtermScreen screen_{VtermScreen::Encoding::Cp437};
   std::string received_;
