@@ -55,7 +55,7 @@ constexpr std::array<std::string_view, 5> kModemLines = {
 
 void DrawFinalScreen(Session& session, EndReason reason) {
   if (reason == EndReason::AfterError) return;
-  console::SetColour(session, 10, 0, "32;40;1");
+  console::SetColour(session, console::kFinalScreen);
   console::ClearBoth(session);
   console::PrintAt(session, 1, 1, FinalLine(reason), console::kSameLine);
   console::PrintAt(session, 2, 1, kReturningAfterEnd, console::kSameLine);
@@ -93,7 +93,7 @@ void GeneralErrorScreen(Session& session) {
   std::array<std::string_view, std::size(kLines)> rows{};
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = kLines[i].text;
   session.platform.log.Write(JoinedRows(rows));
-  console::SetColour(session, 12, 0, "31;40;1");
+  console::SetColour(session, console::kErrorScreen);
   console::ClearBoth(session);
   for (const auto& line : kLines) PrintOnErrorScreen(session, line.row, line.text);
   console::DrainOutput(session);
@@ -118,9 +118,9 @@ void StartupErrorScreen(Session& session, FailureMode mode) {
       break;
   }
   session.platform.log.Write(JoinedRows(lines));
-  auto& screen = session.platform.screen;
-  screen.SetColour(12, 0);
-  screen.Clear();
+  // The line is not open yet: the screen is local only.
+  console::SetLocalColour(session, console::kErrorScreen);
+  session.platform.screen.Clear();
   for (std::string_view line : lines) console::PrintLocal(session, line, true);
   EndSession(session, EndReason::AfterError);
 }

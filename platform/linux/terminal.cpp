@@ -20,6 +20,7 @@
 
 #include "platform/linux/cp437.h"
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/terminal_notice.h"
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -118,10 +119,7 @@ class CursesConsole final : public TerminalConsole {
   void FollowResize();
   void DrawCell(int row, int column, const Cell& cell);
   void ApplyCursorMode(int mode);
-  // The words that tell the sysop what the terminal lacks, empty when it
-  // serves; and the terminal row they take, -1 for none.
-  std::string Notice() const;
-  int NoticeRow() const;
+  // Tells the sysop on `row` what the terminal lacks (terminal_notice.h).
   void DrawNotice(int row, const std::string& notice);
   bool ReadInput(int timeoutMs);
   void Pump();
@@ -284,29 +282,6 @@ void CursesConsole::ApplyCursorMode(int mode) {
   cursorMode_ = mode;
 }
 
-std::string CursesConsole::Notice() const {
-  const bool small = LINES < kScreenRows || COLS < kScreenColumns;
-  if (!small && colours_) return {};
-  std::string notice = "TAVIRON needs an 80x25 colour terminal; this one ";
-  if (small) {
-    notice += "is " + std::to_string(COLS) + "x" + std::to_string(LINES);
-    if (!colours_) notice += " without colours";
-  } else {
-    notice += "has no colours";
-  }
-  return notice;
-}
-
-// Below the screen when the terminal has a row to spare; over its last rows
-// when it is too small, which loses them anyway; over the status row of a
-// colourless 80x25 terminal only until the sysop's first key.
-int CursesConsole::NoticeRow() const {
-  if (Notice().empty()) return -1;
-  if (LINES > kScreenRows) return LINES - 1;
-  if (LINES < kScreenRows || COLS < kScreenColumns) return LINES - 1;
-  return keyTyped_ ? -1 : LINES - 1;
-}
-
 void CursesConsole::DrawNotice(int row, const std::string& notice) {
   std::string line = notice;
   line.resize(static_cast<std::size_t>(std::max(COLS, 0)), ' ');
@@ -318,7 +293,7 @@ void CursesConsole::DrawNotice(int row, const std::string& notice) {
 void CursesConsole::Present(const ScreenModel& model) {
   if (!active_ || ended_) return;
   FollowResize();
-  const int noticeRow = NoticeRow();
+  const int noticeRow = TerminalNoticeRow(LINES, COLS, colours_, keyTyped_);
   if (noticeRow != noticeRow_) {
     // The row the notice took or leaves is drawn again from the model.
     shownValid_ = false;
@@ -336,7 +311,7 @@ void CursesConsole::Present(const ScreenModel& model) {
     }
   }
   shownValid_ = true;
-  if (noticeRow >= 0) DrawNotice(noticeRow, Notice());
+  if (noticeRow >= 0) DrawNotice(noticeRow, TerminalNotice(LINES, COLS, colours_));
 
   // A block cursor for a tall shape, the underline otherwise.
   const int height = model.CursorShapeEnd() - model.CursorShapeStart();
