@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/dos_path.h"
+#include "platform/linux/line_first_shell.h"
 #include "platform/linux/linux_beeper.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_files.h"
@@ -26,8 +27,9 @@ struct LinuxMachine::Parts {
         console(std::move(terminal)),
         clock(screen, *console, *console, console->InputDescriptor(), line, &signals),
         shell(resolver, screen, *console),
+        lineFirstShell(line, shell),
         beeper(console->InputDescriptor() >= 0 ? STDOUT_FILENO : -1),
-        platform{files, dirs, line, screen, *console, clock, shell, memory, beeper} {}
+        platform{files, dirs, line, screen, *console, clock, lineFirstShell, memory, beeper} {}
 
   SignalWatch signals;
   DosPathResolver resolver;
@@ -38,6 +40,7 @@ struct LinuxMachine::Parts {
   std::unique_ptr<TerminalConsole> console;
   LinuxClock clock;
   LinuxShell shell;
+  LineFirstShell lineFirstShell;
   LinuxMemory memory;
   LinuxBeeper beeper;
   Platform platform;
