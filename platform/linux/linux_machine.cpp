@@ -52,8 +52,9 @@ std::unique_ptr<LinuxMachine> LinuxMachine::Create() {
   const std::filesystem::path here = std::filesystem::current_path(error);
   auto parts =
       std::make_unique<Parts>(error ? std::string(".") : here.string(), TerminalConsole::Open());
-  // Installed after the console has taken the terminal, so these handlers
-  // are the ones in force: the door leaves through its own Shutdown.
+  // The door leaves through its own Shutdown: these handlers stay in force,
+  // since curses, which takes the terminal later, only catches signals left
+  // at their default.
   parts->signals.Install();
   return std::unique_ptr<LinuxMachine>(new LinuxMachine(std::move(parts)));
 }

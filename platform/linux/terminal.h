@@ -13,7 +13,8 @@ namespace taviron::platform::linux_host {
 class TerminalConsole : public ScreenView, public Keyboard {
  public:
   // A console on the terminal of standard input and output, or a headless one
-  // when they are not a terminal.
+  // when they are not a terminal. The terminal is set up at the console's
+  // first use (a wait, a key read, a screen shown), not here.
   static std::unique_ptr<TerminalConsole> Open();
   // The descriptor to poll for local keys, -1 when headless.
   virtual int InputDescriptor() const = 0;
