@@ -1,7 +1,7 @@
 // bench_nodes: N doors idle at the main menu on one host, beside N minimal
 // programs in the same run, for bench/nodes.sh.
 //   bench_nodes N DOOR MINIMAL ROOT [IDLE_SECONDS]
-// ROOT/node1 ... ROOT/nodeN are the door directories of N sample boards, each
+// ROOT/node1 ... ROOT/nodeN are N sample boards (their doors in nodeK/door), each
 // with its own node number and drop file; every program gets its own line
 // and console. Started one after another; once all wait at the menu: PSS per
 // program and in all (/proc/PID/smaps_rollup), CPU of all over the idle time,
@@ -34,7 +34,7 @@ Farm RunFarm(const char* name, const std::string& program, const std::filesystem
   std::vector<std::unique_ptr<Door>> doors;
   Farm farm;
   for (int node = 1; node <= count; ++node) {
-    doors.push_back(std::make_unique<Door>(program, root / ("node" + std::to_string(node))));
+    doors.push_back(std::make_unique<Door>(program, root / ("node" + std::to_string(node)) / "door"));
     Door& d = *doors.back();
     const std::size_t end = d.AwaitLine(kMenuEnd);
     if (end == std::string::npos)
