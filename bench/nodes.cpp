@@ -34,7 +34,8 @@ Farm RunFarm(const char* name, const std::string& program, const std::filesystem
   std::vector<std::unique_ptr<Door>> doors;
   Farm farm;
   for (int node = 1; node <= count; ++node) {
-    doors.push_back(std::make_unique<Door>(program, root / ("node" + std::to_string(node)) / "door"));
+    doors.push_back(
+        std::make_unique<Door>(program, root / ("node" + std::to_string(node)) / "door"));
     Door& d = *doors.back();
     const std::size_t end = d.AwaitLine(kMenuEnd);
     if (end == std::string::npos)
