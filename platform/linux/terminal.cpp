@@ -422,7 +422,9 @@ class DeferredConsole final : public TerminalConsole {
   void Resume() override { Started().Resume(); }
   std::string ReadKey() override { return Started().ReadKey(); }
   bool KeyWaiting() override { return Started().KeyWaiting(); }
-  int InputDescriptor() const override { return STDIN_FILENO; }
+  int InputDescriptor() const override {
+    return console_ ? console_->InputDescriptor() : STDIN_FILENO;
+  }
   void Shutdown() override {
     if (console_) console_->Shutdown();
   }
