@@ -51,7 +51,7 @@ void RunBiModemTransfer(Session& session) {
   // only receives: the first run on a new system must not end the session.
   const std::uint64_t oldLines = OldLineCount(session);
 
-  console::SetColour(session, 12, 0, "31;40;1");
+  console::SetColour(session, console::kTransferStart);
   console::PrintAt(session, 0, 0, "", console::kNewLine);
   console::PrintAt(session, 0, 0, "Start BiModem at your side now...", console::kNewLine);
 
@@ -67,7 +67,9 @@ void RunBiModemTransfer(Session& session) {
     session.platform.shell.RunShellCommand(program);
   }
 
-  ChargeTally(session.caller, session.clock, RunTally(session, oldLines));
+  const TransferTally tally = RunTally(session, oldLines);
+  ChargeTally(session.caller, session.clock, tally);
+  session.platform.log.Write(TallyLine(tally));
   startup::WriteCallerCounters(session);
 
   // A failure passed over during the run must not reach the next reader.

@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/areas/area_door.h"
+#include "tests/support/area_fixtures.h"
+#include "tests/support/line_bytes.h"
 
 namespace taviron::testing {
 namespace {
 
+using fixtures::AreaDoor;
 using fixtures::AreaRecord;
 using fixtures::FlsearchFile;
+using fixtures::kAreaFile;
 using fixtures::OpenAreas;
 
 // ---- sizing -----------------------------------------------------------------
@@ -291,7 +294,7 @@ TEST(LoadAreaTable, ReadsInLargeBlocksUnderFlagAndContinueAndCloses) {
   const Session* current = nullptr;
   WatchedFiles files(m.files, current);
   platform::Platform machine{files,   m.files, m.line,   m.screen, m.keyboard,
-                             m.clock, m.shell, m.memory, m.beeper};
+                             m.clock, m.shell, m.memory, m.beeper, m.log};
   Session s(machine);
   current = &s;
   s.config.systemDir = "C:\\BBS";

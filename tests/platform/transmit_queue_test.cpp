@@ -176,7 +176,8 @@ struct QueuedDoor {
   QueuedDoor()
       : spy(caller.WorkingDirectory()), tee(m.line, spy), platform{m.files,  m.files,    tee,
                                                                    m.screen, m.keyboard, m.clock,
-                                                                   m.shell,  m.memory,   m.beeper} {
+                                                                   m.shell,  m.memory,   m.beeper,
+                                                                   m.log} {
     // The real clock hands the queue to the device before every wait.
     m.clock.onWait = [this] {
       waitMarks.push_back(m.line.sent.size());
@@ -238,10 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"\x1b[3;10Habc\r\n\r"}},
         PrintCase{"ColourJoinsTheNextPrint",
                   [](Session& s) {
-                    console::SetColour(s, 14, 0, "33;40;1");
+                    console::SetColour(s, {14, 0, "33;40;1"});
                     console::PrintAt(s, 0, 1, "a", console::kSameLine);
-                    console::SetColour(s, 9, 0, "34;40");
-                    console::PrintAt(s, 2, 50, "b", 1);
+                    console::SetColour(s, {9, 0, "34;40"});
+                    console::PrintAt(s, 2, 50, "b", static_cast<console::LineEnding>(1));
                   },
                   {"\x1b[33;40;1ma", "\x1b[34;40m\x1b[2;50Hb"}},
         PrintCase{"DirectSendsWaitForTheDrain",
