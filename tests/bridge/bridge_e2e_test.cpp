@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/bridge/bridge_host_run.h"
+#include "tests/bridge/host_drop_files.h"
 
 namespace taviron::bridge_test {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 // DOOR.SYS as Synchronet writes it for the sample BBS's caller: level 50,
 // flags A1, A3 and C1 as the letters A, C and Q, 8 uploads of 420 KB, 12
 // downloads of 310 KB, nothing today yet, a limit of 2000 KB.
-std::vector<std::string> SynchronetDoorSys() {
+std::vector<std::string> SynchronetDoorSysOfTheSampleCaller() {
   return {"COM1:",
           "38400",
           "8",
@@ -73,12 +74,6 @@ std::vector<std::string> SynchronetDoorSys() {
           "",
           "0",
           "17"};
-}
-
-std::string Lines(const std::vector<std::string>& lines, const std::string& end) {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
 }
 
 std::uint16_t WordAt(const std::string& bytes, std::size_t at) {
@@ -142,7 +137,7 @@ TEST(BridgeEndToEnd, SynchronetNativeDoorOnItsPseudoTerminalWithDoorSys) {
   const Zips zips = ZipsOfTheFirstArea(bbs);
   ASSERT_EQ(zips.files.size(), 3u);
   const fs::path dropFile = bbs.Host() / "DOOR.SYS";
-  const std::string hostText = Lines(SynchronetDoorSys(), "\n");
+  const std::string hostText = Lines(SynchronetDoorSysOfTheSampleCaller(), "\n");
   WriteFile(dropFile, hostText);
 
   BridgeRun run(
@@ -164,7 +159,7 @@ TEST(BridgeEndToEnd, SynchronetNativeDoorOnItsPseudoTerminalWithDoorSys) {
   EXPECT_NE(doorDrop.find("\r\nCOM1\r\n19200 BAUD,N,8,1\r\n"), std::string::npos) << doorDrop;
 
   // Back in the host's DOOR.SYS: the downloads and today's kilobytes rose.
-  std::vector<std::string> expected = SynchronetDoorSys();
+  std::vector<std::string> expected = SynchronetDoorSysOfTheSampleCaller();
   expected[28] = std::to_string(12 + zips.files.size());
   expected[29] = std::to_string(kilobytes);
   EXPECT_EQ(FileBytes(dropFile), Lines(expected, "\n"));
@@ -227,7 +222,7 @@ TEST(BridgeEndToEnd, SynchronetSocketDoorWithDoor32CommType2) {
 TEST(BridgeEndToEnd, WwivChainWithSocketAndTelnetEndsCleanlyOnTheHostsHangUp) {
   HostedBbs bbs;
   const fs::path dropFile = bbs.Host() / "DOOR.SYS";
-  std::vector<std::string> doorSys = SynchronetDoorSys();
+  std::vector<std::string> doorSys = SynchronetDoorSysOfTheSampleCaller();
   doorSys[0] = "COM1";
   doorSys[22] = "1,2,3";  // WWIV's conferences: no flags
   const std::string hostText = Lines(doorSys, "\n");
@@ -270,7 +265,7 @@ TEST(BridgeEndToEnd, WwivChainWithTelnetCarriesADownload) {
   const Zips zips = ZipsOfTheFirstArea(bbs);
   ASSERT_EQ(zips.files.size(), 4u);
   const fs::path dropFile = bbs.Host() / "DOOR.SYS";
-  std::vector<std::string> doorSys = SynchronetDoorSys();
+  std::vector<std::string> doorSys = SynchronetDoorSysOfTheSampleCaller();
   doorSys[0] = "COM1";
   doorSys[22] = "1,2,3";
   WriteFile(dropFile, Lines(doorSys, "\n"));
@@ -294,7 +289,7 @@ TEST(BridgeEndToEnd, WwivChainWithTelnetCarriesADownload) {
 TEST(BridgeEndToEnd, ASocketCallerWhoHangsUpEndsTheDoorCleanly) {
   HostedBbs bbs;
   const fs::path dropFile = bbs.Host() / "DOOR.SYS";
-  const std::string hostText = Lines(SynchronetDoorSys(), "\r\n");
+  const std::string hostText = Lines(SynchronetDoorSysOfTheSampleCaller(), "\r\n");
   WriteFile(dropFile, hostText);
   BridgeRun run({HostStart::Line::SocketDescriptor,
                  9,
@@ -328,9 +323,9 @@ TEST(BridgeEndToEnd, HostileDropFilesAreRefusedAndNothingIsWritten) {
   const fs::path systemDir = bbs.DriveC() / "BBS";
   const std::string recordBefore = FileBytes(systemDir / "EXITINFO.BBS");
   const std::string dropBefore = FileBytes(systemDir / "DORINFO1.DEF");
-  std::vector<std::string> escName = SynchronetDoorSys();
+  std::vector<std::string> escName = SynchronetDoorSysOfTheSampleCaller();
   escName[9] = "MARTIN\x1b[2J";
-  std::vector<std::string> hugeLevel = SynchronetDoorSys();
+  std::vector<std::string> hugeLevel = SynchronetDoorSysOfTheSampleCaller();
   hugeLevel[14] = "99999999999";
   const struct {
     const char* what;

@@ -15,199 +15,22 @@
 #include "session/session.h"
 #include "startup/caller_record.h"
 #include "startup/drop_file.h"
+#include "tests/bridge/host_drop_files.h"
 
 namespace taviron::bridge {
 namespace {
 
-// Lines joined with `end` after each.
-std::string Lines(const std::vector<std::string>& lines, const std::string& end) {
-  std::string text;
-  for (const std::string& line : lines) text += line + end;
-  return text;
-}
+using bridge_test::EnigmaDoorSys;
+using bridge_test::Lines;
+using bridge_test::LocalDoorSys31;
+using bridge_test::SynchronetDoorSys;
+using bridge_test::WwivDoorSys;
 
 std::string Upper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return text;
-}
-
-// DOOR.SYS as Synchronet writes it (52 lines): flags as letters on line 23,
-// 0 today on line 30, the credits on line 31.
-std::vector<std::string> SynchronetDoorSys() {
-  return {"COM1:",
-          "38400",
-          "8",
-          "1",
-          "38400",
-          "Y",
-          "Y",
-          "Y",
-          "Y",
-          "Digital Man",
-          "Tustin, CA",
-          "714-555-1234",
-          "714-555-1234",
-          "SECRET",
-          "60",
-          "123",
-          "12/20/26",
-          "15180",
-          "253",
-          "GR",
-          "24",
-          "N",
-          "ACI",
-          "0",
-          "12/31/27",
-          "7",
-          "Z",
-          "12",
-          "34",
-          "0",
-          "2048",
-          "01/01/80",
-          "/sbbs/node1/",
-          "/sbbs/data/",
-          "Rob Swindell",
-          "digital man",
-          "00:00",
-          "Y",
-          "N",
-          "Y",
-          "7",
-          "0",
-          "12/24/26",
-          "16:10",
-          "20:15",
-          "999",
-          "0",
-          "1500",
-          "4200",
-          "",
-          "0",
-          "17"};
-}
-
-// DOOR.SYS as WWIV 5 writes it: conference numbers on line 23, no daily limit.
-std::vector<std::string> WwivDoorSys() {
-  return {"COM1",
-          "38400",
-          "8",
-          "1",
-          "38400",
-          "Y",
-          "N",
-          "N",
-          "N",
-          "Joe Caller",
-          "Springfield, OR",
-          "555-1212",
-          "555-1212",
-          "X",
-          "30",
-          "5",
-          "12/20/26",
-          "15180",
-          "253",
-          "GR",
-          "25",
-          "N",
-          "1,2,3",
-          "0",
-          "12/31/99",
-          "2",
-          "Y",
-          "1",
-          "2",
-          "0",
-          "0",
-          "00/00/00",
-          "/bbs/data/",
-          "/bbs/gfiles/",
-          "SYSOP",
-          "JOE",
-          "00:01",
-          "Y",
-          "N",
-          "N",
-          "7",
-          "0",
-          "12/20/26",
-          "16:10",
-          "00:01",
-          "99",
-          "0",
-          "10",
-          "20",
-          "",
-          "3",
-          "4"};
-}
-
-// DOOR.SYS as ENiGMA writes it: CR LF, a daily limit of 999999.
-std::vector<std::string> EnigmaDoorSys() {
-  return {"COM1:",
-          "57600",
-          "8",
-          "1",
-          "57600",
-          "Y",
-          "Y",
-          "Y",
-          "Y",
-          "Nu Skooler",
-          "Anywhere",
-          "123-456-7890",
-          "123-456-7890",
-          "NOPE",
-          "100",
-          "9",
-          "12/24/26",
-          "15360",
-          "256",
-          "GR",
-          "25",
-          "N",
-          "1,2,3,4,5,6,7",
-          "1",
-          "01/01/99",
-          "1",
-          "Z",
-          "0",
-          "0",
-          "0",
-          "999999",
-          "01/01/80",
-          "X:\\MAIN\\",
-          "X:\\GEN\\",
-          "sysop",
-          "nuskooler",
-          "00:05",
-          "Y",
-          "Y",
-          "Y",
-          "7",
-          "256",
-          "07/07/90",
-          "04:10",
-          "04:10",
-          "9999",
-          "0",
-          "0",
-          "0",
-          "None",
-          "0",
-          "0"};
-}
-
-// The 31-line DOOR.SYS of the older hosts, a local caller.
-std::vector<std::string> LocalDoorSys31() {
-  return {"COM0:",    "0",          "8",    "1",     "19200", "Y",   "N",   "Y",
-          "Y",        "Sysop Here", "Home", "555",   "555",   "PW",  "255", "1",
-          "12/24/26", "3600",       "60",   "NG",    "25",    "Y",   "",    "1",
-          "12/31/99", "1",          "Z",    "70000", "65",    "120", "500"};
 }
 
 struct DoorSees {
