@@ -14,6 +14,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/e2e/persons_pace.h"
+
 namespace taviron::bridge_test {
 
 fs::path BuildDirectory() {
@@ -164,23 +166,10 @@ bool BridgeRun::WaitForCaller(const std::string& text, Limit limit) {
 }
 
 bool BridgeRun::CallerTypes(const std::string& keys) {
-  for (const char key : keys) {
-    const auto pause = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-    WaitUntil([&] { return std::chrono::steady_clock::now() >= pause; });
-    if (key == '\r') {
-      caller_->Type("\r");
-      continue;
-    }
-    bool echoed = false;
-    for (int attempt = 0; attempt < 3 && !echoed; ++attempt) {
-      const std::size_t before = caller_->Received().size();
-      caller_->Type(std::string(1, key));
-      echoed = WaitUntil([&] { return caller_->Received().size() > before; },
-                         std::chrono::milliseconds(1000));
-    }
-    if (!echoed) return false;
-  }
-  return true;
+  return e2e::TypeAtAPersonsPace(
+      keys, [&](std::string_view key) { caller_->Type(key); },
+      [&] { return caller_->Received().size(); },
+      [&](const std::function<bool()>& done, Limit limit) { return WaitUntil(done, limit); });
 }
 
 std::optional<int> BridgeRun::WaitForExit(Limit limit) {

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "tests/e2e/persons_pace.h"
+
 namespace taviron::e2e {
 
 namespace {
@@ -104,24 +106,10 @@ bool LineSession::WaitForEnd(Limit limit) {
 }
 
 bool LineSession::CallerTypes(std::string_view keys) {
-  using std::chrono::milliseconds;
-  for (char key : keys) {
-    // A moment for the door to get past the flush that follows each key.
-    const auto pause = std::chrono::steady_clock::now() + milliseconds(50);
-    WaitUntil([&] { return std::chrono::steady_clock::now() >= pause; });
-    if (key == '\r') {
-      caller_->Type("\r");
-      continue;
-    }
-    bool echoed = false;
-    for (int attempt = 0; attempt < 3 && !echoed; ++attempt) {
-      const std::size_t before = caller_->Received().size();
-      caller_->Type(std::string(1, key));
-      echoed = WaitUntil([&] { return caller_->Received().size() > before; }, milliseconds(1000));
-    }
-    if (!echoed) return false;
-  }
-  return true;
+  return TypeAtAPersonsPace(
+      keys, [&](std::string_view key) { caller_->Type(key); },
+      [&] { return caller_->Received().size(); },
+      [&](const std::function<bool()>& done, Limit limit) { return WaitUntil(done, limit); });
 }
 
 }  // namespace taviron::e2e

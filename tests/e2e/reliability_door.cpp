@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/e2e/line_session.h"
+#include "tests/e2e/persons_pace.h"
 
 namespace taviron::e2e {
 
@@ -111,20 +112,9 @@ std::size_t DoorOnLine::Offer(std::string_view bytes) {
 }
 
 bool DoorOnLine::CallerTypes(std::string_view keys) {
-  using std::chrono::milliseconds;
-  for (const char key : keys) {
-    const auto pause = std::chrono::steady_clock::now() + milliseconds(50);
-    WaitUntil([&] { return std::chrono::steady_clock::now() >= pause; });
-    bool echoed = key == '\r';
-    for (int attempt = 0; attempt < 3 && !echoed; ++attempt) {
-      const std::size_t before = line_.size();
-      Offer(std::string_view(&key, 1));
-      echoed = WaitUntil([&] { return line_.size() > before; }, milliseconds(1000));
-    }
-    if (key == '\r') Offer("\r");
-    if (!echoed) return false;
-  }
-  return true;
+  return TypeAtAPersonsPace(
+      keys, [&](std::string_view key) { Offer(key); }, [&] { return line_.size(); },
+      [&](const std::function<bool()>& done, Limit limit) { return WaitUntil(done, limit); });
 }
 
 std::size_t DoorOnLine::LineBacklog() const {
