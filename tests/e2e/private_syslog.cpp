@@ -92,22 +92,32 @@ PrivateSyslog::~PrivateSyslog() {
 }
 
 void PrivateSyslog::Collect() {
-  char buffer[8192];
   for (;;) {
     pollfd watched[2] = {{socket_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
     if (::poll(watched, 2, -1) < 0 && errno != EINTR) return;
-    for (;;) {
-      const ssize_t got = ::recv(socket_, buffer, sizeof buffer, 0);
-      if (got < 0) break;
+    {
       const std::lock_guard<std::mutex> lock(mutex_);
-      raw_.emplace_back(buffer, static_cast<std::size_t>(got));
+      DrainLocked();
     }
     if ((watched[1].revents & POLLIN) != 0) return;
   }
 }
 
+void PrivateSyslog::DrainLocked() {
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::recv(socket_, buffer, sizeof buffer, 0);
+    if (got < 0) return;
+    raw_.emplace_back(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 std::vector<std::string> PrivateSyslog::Raw() {
   const std::lock_guard<std::mutex> lock(mutex_);
+  // A line sent before this call is in the socket's queue even when the
+  // reader has not woken for it yet: take it now, so that a program that
+  // logged and ended is read whole.
+  if (socket_ >= 0) DrainLocked();
   return raw_;
 }
 
