@@ -52,7 +52,6 @@ class Door {
   const std::string& Line() const { return lineBytes_; }
   const std::string& LineSlave() const { return line_.slave; }
   const std::string& ConsoleSlave() const { return console_.slave; }
-  int LineMaster() const { return line_.master; }
 
   // When the line byte at `offset` arrived.
   Clock::time_point ArrivalOf(std::size_t offset) const;
