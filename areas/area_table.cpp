@@ -6,9 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "session/failure.h"
 #include "session/text.h"

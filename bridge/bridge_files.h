@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "bridge/door_files.h"
 #include "bridge/host_call.h"

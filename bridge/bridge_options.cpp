@@ -1,8 +1,6 @@
 // Parses the bridge's command line; "--opt=value" and "--opt value" both work.
 #include "bridge/bridge_options.h"
 
-#include <string_view>
-
 #include "bridge/drop_text.h"
 
 namespace taviron::bridge {

@@ -1,8 +1,6 @@
 // Line splitting, numbers and texts of the hosts' drop files.
 #include "bridge/drop_text.h"
 
-#include <utility>
-
 namespace taviron::bridge {
 
 namespace {

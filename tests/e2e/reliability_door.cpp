@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/e2e/line_session.h"
 #include "tests/e2e/persons_pace.h"
