@@ -49,6 +49,10 @@ constexpr const char* kHelp =
     "  --help            this text\n"
     "  --version         the program's version\n"
     "\n"
+    "While it runs it shows its progress in rows 19 to 24 of the terminal on its\n"
+    "standard output; when that is no terminal it writes a line per file, and its\n"
+    "messages, to the system log (ident taviron) instead.\n"
+    "\n"
     "Exit status: 0 when everything went, 1 when a file did not or nobody answered,\n"
     "2 for a wrong command line or a line that cannot be opened.\n";
 
