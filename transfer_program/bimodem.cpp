@@ -145,13 +145,18 @@ bool SendAll(const Run& run, const std::vector<Outgoing>& files, bool& answered)
                           " bytes in " + Clock(seconds));
     whole[static_cast<std::size_t>(match)] = true;
   }
-  bool allWhole = true;
+  // One message for all of them, so that none hides another on the display.
+  std::vector<std::string> unsent;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (whole[i]) continue;
-    allWhole = false;
-    run.reporter.Message(files[i].dosName + " was not sent");
+    if (!whole[i]) unsent.push_back(files[i].dosName);
   }
-  return allWhole;
+  if (unsent.size() == 1) run.reporter.Message(unsent.front() + " was not sent");
+  if (unsent.size() > 1) {
+    std::string message = std::to_string(unsent.size()) + " files were not sent:";
+    for (const std::string& name : unsent) message += " " + name;
+    run.reporter.Message(message);
+  }
+  return unsent.empty();
 }
 
 // Takes the caller's uploads; 0, or 1 when a session broke off.
