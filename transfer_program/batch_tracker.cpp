@@ -3,17 +3,21 @@
 
 namespace taviron::tools {
 
+namespace {
+
+bool StillOpen(const TrackedFile& file) {
+  return file.state == TrackedFile::State::Offered || file.state == TrackedFile::State::Sending ||
+         file.state == TrackedFile::State::DataEnded;
+}
+
+}  // namespace
+
 TrackedFile* BatchTracker::Open() {
-  if (files_.empty()) return nullptr;
-  TrackedFile& last = files_.back();
-  const bool open = last.state == TrackedFile::State::Offered ||
-                    last.state == TrackedFile::State::Sending ||
-                    last.state == TrackedFile::State::DataEnded;
-  return open ? &last : nullptr;
+  return !files_.empty() && StillOpen(files_.back()) ? &files_.back() : nullptr;
 }
 
 const TrackedFile* BatchTracker::Current() const {
-  return const_cast<BatchTracker*>(this)->Open();
+  return !files_.empty() && StillOpen(files_.back()) ? &files_.back() : nullptr;
 }
 
 void BatchTracker::FromSender(const std::vector<ZmodemEvent>& events, Clock::time_point now) {

@@ -79,7 +79,20 @@ void TransferWatch::Show(Time now, bool changed) {
   shownCount_ = tracker_.Files().size();
   ProgressState state;
   if (!file) {
-    state.heading = sending_ ? "Sending to the caller" : "Waiting for the caller's uploads";
+    // Before the first file, between files and after the last one the
+    // caller's program has the word.
+    state.heading =
+        sending_ ? "Waiting for the caller's program" : "Waiting for the caller's uploads";
+    if (sending_) {
+      int whole = 0;
+      for (const TrackedFile& done : tracker_.Files()) {
+        whole += done.state == TrackedFile::State::Whole ? 1 : 0;
+      }
+      if (whole > 0) {
+        state.heading +=
+            " (" + std::to_string(whole) + " of " + std::to_string(names_.size()) + " sent)";
+      }
+    }
     reporter_.Progress(state, changed);
     return;
   }
