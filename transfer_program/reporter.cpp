@@ -2,6 +2,7 @@
 #include "transfer_program/reporter.h"
 
 #include <langinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +65,10 @@ void LogReporter::FileDone(std::string_view text) {
 
 std::unique_ptr<Reporter> ReporterForStandardOutput(platform::SystemLog& log) {
   if (::isatty(STDOUT_FILENO)) {
+    // Started in a process group of its own on the door's terminal, a
+    // terminal with "tostop" set would stop this program at its first
+    // drawing; with SIGTTOU ignored the drawing goes through.
+    ::signal(SIGTTOU, SIG_IGN);
     std::setlocale(LC_CTYPE, "");
     const bool utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
     return std::make_unique<TerminalReporter>(STDOUT_FILENO, utf8);
