@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -89,9 +91,8 @@ class DoorOnPty {
 };
 
 TEST(DoorRunsWrittenAreas, SelectionListsTheAreasTheTextOpensToTheCaller) {
-  std::string pattern = (fs::temp_directory_path() / "taviron-areas-door-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path root = pattern;
+  const taviron::fixtures::TempDir temp("areas-door");
+  const fs::path root = temp.Path();
   const std::string sample =
       (BuildDir() / "taviron-sample").string() + " '" + root.string() + "' --local >/dev/null";
   ASSERT_EQ(std::system(sample.c_str()), 0);
@@ -116,8 +117,6 @@ TEST(DoorRunsWrittenAreas, SelectionListsTheAreasTheTextOpensToTheCaller) {
     EXPECT_EQ(door.Seen().find("Flagged den"), std::string::npos);
     EXPECT_EQ(door.HangUp(), 0);
   }
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
 }
 
 }  // namespace

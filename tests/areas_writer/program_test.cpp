@@ -12,28 +12,14 @@
 
 #include "areas_writer/area_records.h"
 #include "areas_writer/area_text.h"
+#include "tests/support/temp_dir.h"
 
 namespace taviron::areas_file {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "taviron-areas-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using fixtures::TempDir;
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,7 +41,7 @@ struct Outcome {
 Outcome Areas(const TempDir& dir, const std::string& args) {
   const char* build = std::getenv("TAVIRON_BUILD_DIR");
   if (build == nullptr) throw std::runtime_error("TAVIRON_BUILD_DIR is not set");
-  const fs::path out = dir.path() / "stdout", err = dir.path() / "stderr";
+  const fs::path out = dir.Path() / "stdout", err = dir.Path() / "stderr";
   const std::string command = "'" + std::string(build) + "/taviron-areas' " + args + " >'" +
                               out.string() + "' 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
@@ -74,65 +60,65 @@ constexpr char kText[] =
     "limits 20 4 5\n";
 
 TEST(AreasProgram, WritesBothFilesIntoEveryDirectoryAndListsThemBack) {
-  TempDir dir;
-  fs::create_directories(dir.path() / "node1");
-  fs::create_directories(dir.path() / "node2");
-  Spill(dir.path() / "areas.txt", kText);
-  const Outcome write = Areas(dir, Q(dir.path() / "areas.txt") + " " + Q(dir.path() / "node1") +
-                                       " " + Q(dir.path() / "node2"));
+  TempDir dir("areas");
+  fs::create_directories(dir.Path() / "node1");
+  fs::create_directories(dir.Path() / "node2");
+  Spill(dir.Path() / "areas.txt", kText);
+  const Outcome write = Areas(dir, Q(dir.Path() / "areas.txt") + " " + Q(dir.Path() / "node1") +
+                                       " " + Q(dir.Path() / "node2"));
   ASSERT_EQ(write.status, 0) << write.err;
   EXPECT_EQ(write.err, "");
 
   const AreaList list = ParseAreaText(kText).list;
   for (const char* node : {"node1", "node2"}) {
-    EXPECT_EQ(Slurp(dir.path() / node / "FLSEARCH.BBS"), EncodeAreas(list.areas)) << node;
-    EXPECT_EQ(Slurp(dir.path() / node / "LIMITS.BBS"), EncodeLimits(list.limits)) << node;
+    EXPECT_EQ(Slurp(dir.Path() / node / "FLSEARCH.BBS"), EncodeAreas(list.areas)) << node;
+    EXPECT_EQ(Slurp(dir.Path() / node / "LIMITS.BBS"), EncodeLimits(list.limits)) << node;
   }
   // Nothing is left beside them.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "node1"), fs::directory_iterator()),
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path() / "node1"), fs::directory_iterator()),
             2);
 
-  const Outcome listed = Areas(dir, "--list " + Q(dir.path() / "node1"));
+  const Outcome listed = Areas(dir, "--list " + Q(dir.Path() / "node1"));
   ASSERT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out, FormatAreaText(list));
   // The listing, written again, gives the same bytes.
-  Spill(dir.path() / "listed.txt", listed.out);
-  fs::create_directories(dir.path() / "again");
-  ASSERT_EQ(Areas(dir, Q(dir.path() / "listed.txt") + " " + Q(dir.path() / "again")).status, 0);
-  EXPECT_EQ(Slurp(dir.path() / "again" / "FLSEARCH.BBS"), EncodeAreas(list.areas));
-  EXPECT_EQ(Slurp(dir.path() / "again" / "LIMITS.BBS"), EncodeLimits(list.limits));
+  Spill(dir.Path() / "listed.txt", listed.out);
+  fs::create_directories(dir.Path() / "again");
+  ASSERT_EQ(Areas(dir, Q(dir.Path() / "listed.txt") + " " + Q(dir.Path() / "again")).status, 0);
+  EXPECT_EQ(Slurp(dir.Path() / "again" / "FLSEARCH.BBS"), EncodeAreas(list.areas));
+  EXPECT_EQ(Slurp(dir.Path() / "again" / "LIMITS.BBS"), EncodeLimits(list.limits));
 }
 
 TEST(AreasProgram, ARefusedTextLeavesTheOldFilesAsTheyWere) {
-  TempDir dir;
-  Spill(dir.path() / "FLSEARCH.BBS", "old areas");
-  Spill(dir.path() / "LIMITS.BBS", "old limits");
-  Spill(dir.path() / "bad.txt", "area 1 - C:\\OK fine\n\narea 1 Q1 C:\\X x\nlimits 1 1 999\n");
-  const Outcome run = Areas(dir, Q(dir.path() / "bad.txt") + " " + Q(dir.path()));
+  TempDir dir("areas");
+  Spill(dir.Path() / "FLSEARCH.BBS", "old areas");
+  Spill(dir.Path() / "LIMITS.BBS", "old limits");
+  Spill(dir.Path() / "bad.txt", "area 1 - C:\\OK fine\n\narea 1 Q1 C:\\X x\nlimits 1 1 999\n");
+  const Outcome run = Areas(dir, Q(dir.Path() / "bad.txt") + " " + Q(dir.Path()));
   EXPECT_EQ(run.status, 1);
-  const std::string file = (dir.path() / "bad.txt").string();
+  const std::string file = (dir.Path() / "bad.txt").string();
   EXPECT_NE(run.err.find(file + ":3: the flag \"Q1\""), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(file + ":4: the file factor \"999\""), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("nothing written"), std::string::npos) << run.err;
-  EXPECT_EQ(Slurp(dir.path() / "FLSEARCH.BBS"), "old areas");
-  EXPECT_EQ(Slurp(dir.path() / "LIMITS.BBS"), "old limits");
+  EXPECT_EQ(Slurp(dir.Path() / "FLSEARCH.BBS"), "old areas");
+  EXPECT_EQ(Slurp(dir.Path() / "LIMITS.BBS"), "old limits");
 
   // --check reads the text only.
-  EXPECT_EQ(Areas(dir, "--check " + Q(dir.path() / "bad.txt")).status, 1);
-  Spill(dir.path() / "good.txt", kText);
-  EXPECT_EQ(Areas(dir, "--check " + Q(dir.path() / "good.txt")).status, 0);
-  EXPECT_EQ(Slurp(dir.path() / "FLSEARCH.BBS"), "old areas");
+  EXPECT_EQ(Areas(dir, "--check " + Q(dir.Path() / "bad.txt")).status, 1);
+  Spill(dir.Path() / "good.txt", kText);
+  EXPECT_EQ(Areas(dir, "--check " + Q(dir.Path() / "good.txt")).status, 0);
+  EXPECT_EQ(Slurp(dir.Path() / "FLSEARCH.BBS"), "old areas");
 }
 
 TEST(AreasProgram, ListReportsWhatTheDoorWouldNotReadAsWritten) {
-  TempDir dir;
+  TempDir dir("areas");
   // A foreign file in lower case: one good record, one whose name holds an
   // escape, then a record cut short; limits falling.
   std::string areas = EncodeAreas({{"Good", "C:\\A", 0, {}}, {"Esc\x1B[2J", "C:\\B", 0, {}}});
   areas += std::string(10, '\0');
-  Spill(dir.path() / "flsearch.bbs", areas);
-  Spill(dir.path() / "Limits.Bbs", EncodeLimits({{20, 1, 1}, {10, 2, 2}}));
-  const Outcome run = Areas(dir, "--list " + Q(dir.path()));
+  Spill(dir.Path() / "flsearch.bbs", areas);
+  Spill(dir.Path() / "Limits.Bbs", EncodeLimits({{20, 1, 1}, {10, 2, 2}}));
+  const Outcome run = Areas(dir, "--list " + Q(dir.Path()));
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("area 0     -           C:\\A                    Good\n"),
             std::string::npos)
@@ -151,21 +137,21 @@ TEST(AreasProgram, ListReportsWhatTheDoorWouldNotReadAsWritten) {
 }
 
 TEST(AreasProgram, MissingFilesListAsEmptyAndBadArgumentsAreUsageErrors) {
-  TempDir dir;
-  const Outcome empty = Areas(dir, "--list " + Q(dir.path()));
+  TempDir dir("areas");
+  const Outcome empty = Areas(dir, "--list " + Q(dir.Path()));
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_EQ(empty.out, FormatAreaText({}));
   EXPECT_EQ(Areas(dir, "").status, 2);
-  EXPECT_EQ(Areas(dir, Q(dir.path() / "missing.txt") + " " + Q(dir.path())).status, 2);
-  Spill(dir.path() / "good.txt", kText);
-  EXPECT_EQ(Areas(dir, Q(dir.path() / "good.txt")).status, 2);  // no directory
+  EXPECT_EQ(Areas(dir, Q(dir.Path() / "missing.txt") + " " + Q(dir.Path())).status, 2);
+  Spill(dir.Path() / "good.txt", kText);
+  EXPECT_EQ(Areas(dir, Q(dir.Path() / "good.txt")).status, 2);  // no directory
   // A directory that is not there stops the run before any is written.
   EXPECT_EQ(
-      Areas(dir, Q(dir.path() / "good.txt") + " " + Q(dir.path()) + " " + Q(dir.path() / "nodir"))
+      Areas(dir, Q(dir.Path() / "good.txt") + " " + Q(dir.Path()) + " " + Q(dir.Path() / "nodir"))
           .status,
       2);
-  EXPECT_FALSE(fs::exists(dir.path() / "FLSEARCH.BBS"));
-  EXPECT_EQ(Areas(dir, "--list " + Q(dir.path() / "nodir")).status, 2);
+  EXPECT_FALSE(fs::exists(dir.Path() / "FLSEARCH.BBS"));
+  EXPECT_EQ(Areas(dir, "--list " + Q(dir.Path() / "nodir")).status, 2);
   const Outcome version = Areas(dir, "--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "taviron-areas " TAVIRON_VERSION "\n");
