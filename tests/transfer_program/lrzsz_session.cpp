@@ -92,20 +92,9 @@ RecordedSession RecordSession(const std::vector<std::filesystem::path>& files,
   return session;
 }
 
-TempDir::TempDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "taviron-transfer-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path TempDir::File(const std::string& name, std::size_t size) const {
-  const std::filesystem::path path = path_ / name;
+std::filesystem::path PatternFile(const std::filesystem::path& directory, const std::string& name,
+                                  std::size_t size) {
+  const std::filesystem::path path = directory / name;
   std::string bytes(size, '\0');
   // Every byte value, the protocol's escaped ones among them.
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);

@@ -25,19 +25,9 @@ RecordedSession RecordSession(const std::vector<std::filesystem::path>& files,
                               const std::filesystem::path& receiveDirectory,
                               const std::vector<std::string>& receiverArguments = {});
 
-// A temporary directory that goes away with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-  // Writes `size` bytes of a repeating pattern into a new file of the directory.
-  std::filesystem::path File(const std::string& name, std::size_t size) const;
-
- private:
-  std::filesystem::path path_;
-};
+// Writes `size` bytes of a repeating pattern (every byte value) into a new
+// file `name` of `directory`.
+std::filesystem::path PatternFile(const std::filesystem::path& directory, const std::string& name,
+                                  std::size_t size);
 
 }  // namespace taviron::tools::test

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
 #include "tests/transfer_program/lrzsz_session.h"
 
 namespace taviron::tools {
 namespace {
 
+using fixtures::TempDir;
+using test::PatternFile;
 using test::RecordedSession;
-using test::TempDir;
 using Kind = ZmodemEvent::Kind;
 
 // What one direction says, with consecutive data events merged, so that
@@ -56,11 +58,12 @@ std::vector<FileSeen> FilesIn(const std::vector<ZmodemEvent>& events) {
 }
 
 TEST(ZmodemFrames, ReadsARealBatchWhateverTheCutsOfTheStream) {
-  TempDir files;
-  TempDir received;
+  TempDir files("zmodem");
+  TempDir received("zmodem");
   // An empty file, one of a single subpacket, one of many (every byte value).
-  const std::vector<std::filesystem::path> sent = {
-      files.File("EMPTY.TXT", 0), files.File("small.bin", 700), files.File("BIG.ZIP", 300000)};
+  const std::vector<std::filesystem::path> sent = {PatternFile(files.Path(), "EMPTY.TXT", 0),
+                                                   PatternFile(files.Path(), "small.bin", 700),
+                                                   PatternFile(files.Path(), "BIG.ZIP", 300000)};
   const RecordedSession session = test::RecordSession(sent, received.Path());
   ASSERT_EQ(session.senderStatus, 0);
   ASSERT_EQ(session.receiverStatus, 0);
@@ -106,9 +109,9 @@ TEST(ZmodemFrames, ReadsARealBatchWhateverTheCutsOfTheStream) {
 }
 
 TEST(ZmodemFrames, ARefusedFileIsAnsweredWithZskip) {
-  TempDir files;
-  TempDir received;
-  const auto file = files.File("THERE.TXT", 100);
+  TempDir files("zmodem");
+  TempDir received("zmodem");
+  const auto file = PatternFile(files.Path(), "THERE.TXT", 100);
   std::filesystem::copy_file(file, received.Path() / "THERE.TXT");
   // Without -E or -y rz refuses a file it already has.
   const RecordedSession session = test::RecordSession({file}, received.Path());
