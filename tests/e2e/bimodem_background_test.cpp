@@ -27,7 +27,7 @@ TEST(BimodemBackground, DrawsAndEndsFromABackgroundProcessGroup) {
   start.directory = bbs.Door().string();
   PtyProcess shell(start);
   VtermScreen screen(VtermScreen::Encoding::Utf8);
-  bool sawBox = false;
+  std::string written;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!(shell.Ended() && shell.Terminal() < 0) && std::chrono::steady_clock::now() < deadline) {
     pollfd fd{shell.Terminal(), POLLIN, 0};
@@ -35,10 +35,11 @@ TEST(BimodemBackground, DrawsAndEndsFromABackgroundProcessGroup) {
     std::string bytes;
     shell.Read(bytes);
     screen.Feed(bytes);
-    sawBox = sawBox || screen.Shows("BIMODEM");
+    written += bytes;
   }
   ASSERT_TRUE(shell.Ended()) << "the program was stopped\n" << screen.Dump();
-  EXPECT_TRUE(sawBox) << screen.Dump();
+  // The box is drawn and cleared again; its title passed on the terminal.
+  EXPECT_NE(written.find(" BIMODEM "), std::string::npos) << screen.Dump();
   EXPECT_TRUE(screen.Shows("ended 0")) << screen.Dump();
 }
 
