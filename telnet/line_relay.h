@@ -1,0 +1,31 @@
+// Carries a call's bytes between the caller and the door's pseudo-terminal,
+// through the telnet layer or raw, waiting only in poll().
+#pragma once
+
+#include <cstddef>
+
+namespace taviron::telnet {
+
+class TelnetCodec;
+
+// Bytes buffered per direction at most; a side is not read while the queue
+// towards the other is full.
+inline constexpr std::size_t kRelayQueueLimit = 64 * 1024;
+
+enum class RelayEnd { CallerClosed, DoorClosed, Stopped };
+
+// callerIn/callerOut may be the same socket. stopFd readable = stop (e.g. a
+// signalfd or a pidfd of the door); -1 for none. On stop, what the door has
+// already written to the master is drained and sent to the caller first.
+struct RelayEnds {
+  int callerIn;
+  int callerOut;
+  int ptyMaster;
+  int stopFd;
+};
+
+// Carries bytes both ways until one side ends; codec nullptr = raw. Puts the
+// three line descriptors in non-blocking mode.
+RelayEnd RelayLine(const RelayEnds& ends, TelnetCodec* codec);
+
+}  // namespace taviron::telnet

@@ -1,0 +1,54 @@
+// The telnet layer of a caller's line: takes telnet commands out of what the
+// caller sends, doubles 0xFF towards the caller. A thin wrapper of libtelnet
+// (without its NVT end-of-line translation, which would turn CR LF into LF).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace taviron::telnet {
+
+class TelnetCodec {
+ public:
+  TelnetCodec();
+  ~TelnetCodec();
+  TelnetCodec(const TelnetCodec&) = delete;
+  TelnetCodec& operator=(const TelnetCodec&) = delete;
+
+  // The adapter's offer at connect: WILL ECHO, WILL SGA, DO SGA, WILL BINARY,
+  // DO BINARY.
+  void Greet(std::string& toCaller);
+
+  // Bytes from the caller: data for the door appended to toDoor, replies to
+  // toCaller. Commands never reach the door; IAC IAC becomes one 0xFF; while
+  // the caller has not agreed to send in binary, CR NUL and CR LF become CR.
+  void FromCaller(std::string_view bytes, std::string& toDoor, std::string& toCaller);
+
+  // Bytes from the door, every 0xFF doubled, appended to toCaller.
+  void FromDoor(std::string_view bytes, std::string& toCaller);
+
+  // Whether the caller has agreed to send in binary (answered WILL BINARY).
+  bool CallerSendsBinary() const { return callerBinary_; }
+  // Whether the caller has agreed that the adapter sends in binary (DO BINARY).
+  bool AdapterSendsBinary() const { return adapterBinary_; }
+
+ private:
+  static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void Handle(const telnet_event_t& event);
+  void Data(const char* bytes, std::size_t size);
+
+  telnet_t* telnet_ = nullptr;
+  std::string* toDoor_ = nullptr;    // set during FromCaller
+  std::string* toCaller_ = nullptr;  // set during every call into libtelnet
+  bool callerBinary_ = false;
+  bool adapterBinary_ = false;
+  bool afterCr_ = false;                   // the last data byte to the door was a CR (text mode)
+  bool compressionForced_ = false;         // the caller sent an unagreed COMPRESS2 start
+  bool discardingSubnegotiation_ = false;  // inside a subnegotiation too long to hold
+};
+
+}  // namespace taviron::telnet

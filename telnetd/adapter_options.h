@@ -1,0 +1,29 @@
+// The command line of taviron-telnetd and what it names.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace taviron::telnetd {
+
+struct AdapterOptions {
+  std::string listen;              // ADDRESS:PORT, empty to serve one call on stdin/stdout
+  std::string startCommand;        // run by /bin/sh -c in the node before the door; may be empty
+  std::vector<std::string> nodes;  // door directories, absolute, in the order given
+  std::string door;                // the door's program
+};
+
+// Parses argv; nothing (and a message in `error`) for a wrong command line.
+// `help` is set for --help and `version` for --version.
+std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string& error, bool& help,
+                                             bool& version);
+
+// The door beside this program: `taviron` in the directory of /proc/self/exe.
+std::string DoorBesideSelf();
+
+// Writes a line to the adapter's standard error (unless that is a socket, as
+// under inetd, where it would reach the caller) and to the system log.
+void Log(const std::string& line);
+
+}  // namespace taviron::telnetd
