@@ -10,43 +10,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <stdexcept>
+#include <utility>
+
+#include "tests/e2e/line_io.h"
 
 namespace taviron::e2e {
-
-namespace {
-
-void SetNonBlocking(int fd) {
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// Reads what is there; false at the end or on an error.
-bool ReadReady(int fd, std::string& into) {
-  char buffer[16384];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      into.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    return got < 0 && (errno == EAGAIN || errno == EINTR);
-  }
-}
-
-void WriteReady(int fd, std::string& pending, bool isSocket) {
-  while (!pending.empty()) {
-    const ssize_t put = isSocket ? ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL)
-                                 : ::write(fd, pending.data(), pending.size());
-    if (put <= 0) {
-      if (put < 0 && errno != EAGAIN && errno != EINTR) pending.clear();
-      return;
-    }
-    pending.erase(0, static_cast<std::size_t>(put));
-  }
-}
-
-}  // namespace
 
 CallerTerminal::CallerTerminal(const std::filesystem::path& deviceLink) : link_(deviceLink) {
   char name[256];
@@ -122,8 +91,6 @@ void CallerTerminal::FromLine(std::string_view bytes) {
 }
 
 void CallerTerminal::StartPeer(bool download) {
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
   std::vector<std::string> arguments;
   if (download) {
     arguments = {"rz", "-b", "-q", "-u"};
@@ -132,29 +99,13 @@ void CallerTerminal::StartPeer(bool download) {
     for (const std::filesystem::path& file : uploads_) arguments.push_back(file.string());
     uploads_.clear();
   }
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const std::string directory = download ? downloads_.string() : std::string("/");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pair[1], 0);
-    ::dup2(pair[1], 1);
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(quiet, 2);
-    if (::chdir(directory.c_str()) == 0) ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(pair[1]);
-  if (pid < 0) {
-    ::close(pair[0]);
-    return;
-  }
-  peer_ = pid;
+  const LrzszPeer peer =
+      StartLrzsz(std::move(arguments), download ? downloads_.string() : std::string("/"));
+  if (peer.pid < 0) return;
+  peer_ = peer.pid;
   peerClosed_ = false;
   peerDownloads_ = download;
-  peerSocket_ = pair[0];
-  SetNonBlocking(peerSocket_);
+  peerSocket_ = peer.socket;
 }
 
 void CallerTerminal::PumpPeer() {

@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <stdexcept>
+#include <utility>
+
+#include "tests/e2e/line_io.h"
 
 namespace taviron::e2e {
 
@@ -40,23 +42,6 @@ const std::string kEndOfData = std::string(
                                    "C") +
                                '\x0b';
 constexpr std::string_view kCancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18\b\b\b\b\b\b\b\b\b\b";
-
-void SetNonBlocking(int fd) {
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// Writes what the far end takes now.
-void Push(int fd, std::string& pending, bool isSocket) {
-  while (!pending.empty()) {
-    const ssize_t put = isSocket ? ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL)
-                                 : ::write(fd, pending.data(), pending.size());
-    if (put <= 0) {
-      if (put < 0 && errno != EAGAIN && errno != EINTR) pending.clear();
-      return;
-    }
-    pending.erase(0, static_cast<std::size_t>(put));
-  }
-}
 
 // Where `pattern` starts in `tail + fresh`, counted in `fresh` (may be below
 // 0 when it began in the tail); npos-like -1 and below for none found.
@@ -146,9 +131,9 @@ void PacingCaller::Pump() {
       fromPeer_ = Tail(fromPeer_, fresh);
       toLine_ += fresh;
     }
-    if (now >= toPeerFrom_) Push(peerSocket_, toPeer_, true);
+    if (now >= toPeerFrom_) WriteReady(peerSocket_, toPeer_, true);
   }
-  if (now >= toLineFrom_) Push(master_, toLine_, false);
+  if (now >= toLineFrom_) WriteReady(master_, toLine_, false);
   if (peer_ > 0) {
     int status = 0;
     if (::waitpid(peer_, &status, WNOHANG) == peer_) {
@@ -195,32 +180,18 @@ void PacingCaller::FromLine(std::string_view bytes, Time now) {
 }
 
 void PacingCaller::StartPeer(bool download) {
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
   std::vector<std::string> arguments = {"rz", "-b", "-q"};
   if (!download) {
     arguments = {"sz", "-b", "-q"};
     for (const auto& file : uploads_) arguments.push_back(file.string());
     uploads_.clear();
   }
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const std::string directory = download ? downloads_.string() : std::string("/");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pair[1], 0);
-    ::dup2(pair[1], 1);
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(quiet, 2);
-    if (::chdir(directory.c_str()) == 0) ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(pair[1]);
-  peer_ = pid;
+  const LrzszPeer peer =
+      StartLrzsz(std::move(arguments), download ? downloads_.string() : std::string("/"));
+  if (peer.pid < 0) return;
+  peer_ = peer.pid;
   peerDownloads_ = download;
-  peerSocket_ = pair[0];
-  SetNonBlocking(peerSocket_);
+  peerSocket_ = peer.socket;
   (download ? downloadSessions_ : uploadSessions_) += 1;
 }
 
