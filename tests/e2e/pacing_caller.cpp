@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "demo_caller/zmodem_watch.h"
 #include "tests/e2e/line_io.h"
 
 namespace taviron::e2e {
@@ -41,7 +42,6 @@ const std::string kEndOfData = std::string(
                                    "*\x18"
                                    "C") +
                                '\x0b';
-constexpr std::string_view kCancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18\b\b\b\b\b\b\b\b\b\b";
 
 // Where `pattern` starts in `tail + fresh`, counted in `fresh` (may be below
 // 0 when it began in the tail); npos-like -1 and below for none found.
@@ -150,7 +150,7 @@ void PacingCaller::FromLine(std::string_view bytes, Time now) {
       StartPeer(true);
     } else if (!Starts(scanned_, bytes, kReceiverReady).empty()) {
       if (uploads_.empty()) {
-        toLine_ += kCancel;
+        toLine_ += tools::kZmodemCancel;
       } else {
         StartPeer(false);
       }
