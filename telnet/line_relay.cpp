@@ -95,6 +95,13 @@ class Relay {
       }
       if (readCaller && (callerIn & (POLLIN | POLLHUP | POLLERR)) != 0) {
         if (!FromCaller()) return RelayEnd::CallerClosed;
+        // Passed on at once rather than after another pass through poll:
+        // a key reaches the door one wake-up sooner.
+        if (WriteSome(ends_.ptyMaster, toDoor_) == Io::Closed) {
+          FinalFlush();
+          return RelayEnd::DoorClosed;
+        }
+        if (WriteSome(ends_.callerOut, toCaller_) == Io::Closed) return RelayEnd::CallerClosed;
       } else if ((callerIn & (POLLHUP | POLLERR)) != 0 || (callerOut & (POLLERR | POLLHUP)) != 0) {
         // A socket reports POLLHUP once both directions are gone: nothing
         // can reach the caller any more, so waiting for room is pointless.
@@ -105,6 +112,7 @@ class Relay {
           FinalFlush();
           return RelayEnd::DoorClosed;
         }
+        if (WriteSome(ends_.callerOut, toCaller_) == Io::Closed) return RelayEnd::CallerClosed;
       } else if ((door & (POLLHUP | POLLERR)) != 0) {
         FinalFlush();
         return RelayEnd::DoorClosed;

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -142,6 +143,10 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     return Refuse(in, out, kNodeUnavailable) + 1;
   }
   Log("call from " + who + " on node " + std::to_string(node->Position()));
+  // Keys and their echoes are small writes: without this, one echo written
+  // in two pieces waits for the caller's delayed acknowledgement (40 ms).
+  const int on = 1;
+  ::setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 
   telnet::TelnetCodec codec;
   std::string greeting;
