@@ -31,16 +31,16 @@ std::string AreaNumberField(int areaNumber) {
 
 void ShowAreaLine(Session& session, int areaNumber) {
   console::ShowBoth(session, AreaNumberField(areaNumber), false);
-  console::SetColour(session, 9, 0, "34;40");
+  console::SetColour(session, console::kAreaName);
   std::string name = session.areas.Area(areaNumber).name;
   if (name.size() < kNameWidth) name.resize(kNameWidth, ' ');
   console::ShowBoth(session, name, true);
 }
 
 bool ContinueListing(Session& session) {
-  console::SetColour(session, 6, 0, "33;40");
-  console::PrintAt(session, 0, 1, "Press <ENTER> to continue, <SPACE> to stop.", console::kNewLine);
-  return console::WaitForEnter(session, 1) != console::kAnswerSpace;
+  console::SetColour(session, console::kPrompt);
+  console::PrintAt(session, 0, 1, console::kPressEnterOrSpace, console::kNewLine);
+  return console::WaitForEnter(session, console::kEnterOrSpace) != console::kAnswerSpace;
 }
 
 std::optional<std::string> SearchPatternIn(const FileArea& area, std::string_view entry) {

@@ -122,15 +122,17 @@ void LoadAreaTable(Session& session) {
   const std::string fileName = session.config.systemDir + "\\FLSEARCH.BBS";
   auto file = session.platform.files.OpenBytes(fileName, false);
   if (file) {
-    session.failureMode = FailureMode::FlagAndContinue;
+    const FailureModeScope reading(session, FailureMode::FlagAndContinue);
     ReadAreas(session, *file);
     file.reset();
   } else if (!IsMissingFile(session, fileName)) {
-    // Returns only under FlagAndContinue, and then the table stays empty.
+    // Under the mode in force: returns only under FlagAndContinue, and then
+    // the table stays empty.
     Fail(session);
   }
   session.readErrorFlag = false;
-  session.failureMode = FailureMode::GeneralError;
+  // A FlagAndContinue that the download check left in force ends here too.
+  SetFailureMode(session, FailureMode::GeneralError);
 }
 
 bool AreaAccessible(const Session& session, int areaNumber) {

@@ -17,7 +17,7 @@ namespace {
 constexpr int kLinesPerPage = 19;
 
 void ClearInBrown(Session& session) {
-  console::SetColour(session, 6, 0, "33;40");
+  console::SetColour(session, console::kLocateScreen);
   console::ClearBoth(session);
 }
 
@@ -26,7 +26,7 @@ std::string AskPattern(Session& session) {
   ClearInBrown(session);
   LoadAreasWithMessages(session);
   console::DrainOutput(session);
-  console::SetColour(session, 14, 0, "33;40;1");
+  console::SetColour(session, console::kAreaNumber);
   ClearInBrown(session);
   console::PrintAt(session, 1, 1, "Type in filename to locate (wildcard  *  is ok)",
                    console::kNewLine);
@@ -45,7 +45,7 @@ class Pager {
     if (lines_ <= kLinesPerPage) return true;
     lines_ = 0;
     const bool goOn = ContinueListing(session_);
-    console::SetColour(session_, 14, 0, "31;40;1");
+    console::SetColour(session_, console::kAfterLocatePrompt);
     return goOn;
   }
 
@@ -58,7 +58,7 @@ class Pager {
 bool ListArea(Session& session, Pager& pager, int areaNumber, const std::string& pattern) {
   // A header is counted before it is shown, so a page break comes before it.
   if (!pager.Count(2)) return false;
-  console::SetColour(session, 14, 0, "33;40;1");
+  console::SetColour(session, console::kAreaNumber);
   console::ShowBoth(session, "", true);
   ShowAreaLine(session, areaNumber);
 
@@ -67,7 +67,7 @@ bool ListArea(Session& session, Pager& pager, int areaNumber, const std::string&
   std::string name = searchPath ? dirs.MatchFirst(*searchPath) : std::string();
   console::DrainOutput(session);
   while (!TrimSpaces(name).empty()) {
-    console::SetColour(session, 12, 0, "31;40;1");
+    console::SetColour(session, console::kFoundFile);
     console::ShowBoth(session, name, true);
     if (!pager.Count(1)) return false;
     console::DrainOutput(session);
@@ -88,10 +88,10 @@ void LocateFile(Session& session) {
     if (!AreaAccessible(session, number)) continue;
     if (!ListArea(session, pager, number, pattern)) return;
   }
-  console::SetColour(session, 6, 0, "33;40");
-  console::PrintAt(session, 0, 1, "Press <ENTER> to continue.", console::kNewLine);
-  console::WaitForEnter(session, 0);
-  console::SetColour(session, 14, 0, "31;40;1");
+  console::SetColour(session, console::kPrompt);
+  console::PrintAt(session, 0, 1, console::kPressEnter, console::kNewLine);
+  console::WaitForEnter(session, console::kEnterOnly);
+  console::SetColour(session, console::kAfterLocatePrompt);
 }
 
 }  // namespace taviron::areas

@@ -20,10 +20,10 @@ namespace {
 
 constexpr int kAreasPerPage = 20;
 constexpr std::size_t kEntryField = 12;
-const std::string kEscape = "\x1b";
 
+// The caller's cursor to the start of a row.
 std::string CursorTo(int row) {
-  return kEscape + "[" + std::to_string(row) + ";1H";
+  return console::CursorPosition(row, 1);
 }
 
 void Wipe(Session& session, int row, int width) {
@@ -32,13 +32,13 @@ void Wipe(Session& session, int row, int width) {
 }
 
 void ShowOpening(Session& session) {
-  console::SetColour(session, 12, 0, "31;40;1");
+  console::SetColour(session, console::kAreaMessages);
   console::ClearBoth(session);
   console::RedrawStatusLine(session);
-  console::SetColour(session, 12, 0, "31;40;1");
+  console::SetColour(session, console::kAreaMessages);
   LoadAreasWithMessages(session);
   console::DrainOutput(session);
-  console::SetColour(session, 14, 0, "33;40;1");
+  console::SetColour(session, console::kAreaNumber);
   const std::string blank(61, ' ');
   console::PrintAt(session, 1, 3, blank, console::kSameLine);
   console::PrintAt(session, 2, 3, blank, console::kSameLine);
@@ -55,7 +55,7 @@ void ListAreas(Session& session) {
     if (accessible) {
       console::DrainOutput(session);
       ++listed;
-      console::SetColour(session, 14, 0, "33;40;1");
+      console::SetColour(session, console::kAreaNumber);
       ShowAreaLine(session, number);
     }
     if (listed == kAreasPerPage) {
@@ -68,7 +68,7 @@ void ListAreas(Session& session) {
 
 // The area the caller types, or nothing when the choice is refused.
 std::optional<int> ChooseArea(Session& session) {
-  console::SetColour(session, 9, 0, "34;40;1");
+  console::SetColour(session, console::kAreaQuestion);
   console::PrintAt(session, 0, 1, "", console::kNewLine);
   console::PrintAt(session, 0, 1, "Select area to download from:", console::kNewLine);
   const std::string digits = console::EditLine(session, 4, console::DigitOnlyRefusedSet());
@@ -112,11 +112,11 @@ void ShowSizeLine(Session& session, int row, const FileArea& area, const std::st
   console::Send(session, CursorTo(row) + std::string(32, ' '));
   std::string shown = entry;
   for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  console::SetColour(session, 14, 0, "33;40;1");
+  console::SetColour(session, console::kFileName);
   console::PrintAt(session, row, 4, shown, console::kSameLine);
-  console::SetColour(session, 9, 0, "34;40;1");
+  console::SetColour(session, console::kFileSize);
   console::PrintAt(session, row, 22, console::SingleText(total), console::kNewLine);
-  console::SetColour(session, 14, 0, "33;40;1");
+  console::SetColour(session, console::kSelectionText);
 }
 
 void ShowNotFound(Session& session, int row) {
@@ -160,7 +160,7 @@ void SelectDownloads(Session& session) {
   console::DrainOutput(session);
   console::PrintAt(session, 0, 1, "", console::kNewLine);
   console::PrintAt(session, 0, 1, "", console::kNewLine);
-  console::SetColour(session, 14, 0, "33;40;1");
+  console::SetColour(session, console::kSelectionText);
   console::PrintAt(session, 0, 1,
                    "Enter file name(s) to Download from the selected area...(max " +
                        console::TrimmedNumber(session.areas.capacity) + ")",

@@ -10,8 +10,6 @@
 namespace taviron::console {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n\r";
-
 // The wait used when the clock text cannot be read: short enough that a key
 // loop still notices a change of minute soon.
 constexpr int kFallbackWaitMs = 1000;
@@ -35,24 +33,36 @@ void ShowBoth(Session& session, std::string_view text, bool endLine) {
 }
 
 void ClearBoth(Session& session) {
-  Send(session, "\x1B[2J");
+  Send(session, kClearScreen);
   session.platform.screen.Clear();
 }
 
-void SetColour(Session& session, int foreground, int background, std::string_view rendition) {
-  session.platform.screen.SetColour(foreground, background);
-  std::string sequence = "\x1B[";
-  sequence += rendition;
-  sequence += 'm';
-  Send(session, sequence);
+std::string CursorPosition(int row, int column) {
+  return "\x1B[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
-void PrintAt(Session& session, int row, int column, std::string_view text, int newLine) {
+std::string Rendition(const Colour& colour) {
+  std::string sequence = "\x1B[";
+  sequence += colour.rendition;
+  sequence += 'm';
+  return sequence;
+}
+
+void SetLocalColour(Session& session, const Colour& colour) {
+  session.platform.screen.SetColour(colour.foreground, colour.background);
+}
+
+void SetColour(Session& session, const Colour& colour) {
+  SetLocalColour(session, colour);
+  Send(session, Rendition(colour));
+}
+
+void PrintAt(Session& session, int row, int column, std::string_view text, LineEnding ending) {
   if (row > 0) {
     session.platform.screen.MoveCursor(row, column);
-    Send(session, "\x1B[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    Send(session, CursorPosition(row, column));
   }
-  ShowBoth(session, text, newLine == kNewLine);
+  ShowBoth(session, text, ending == kNewLine);
   DrainOutput(session);
   CheckClock(session);
 }

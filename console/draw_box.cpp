@@ -28,15 +28,15 @@ void Darken(platform::ScreenModel& screen, int row, int column) {
 
 }  // namespace
 
-void DrawBox(Session& session, const BoxStyle& frame, int top, int left, int height, int width,
-             int frameForeground, int frameBackground, int fillBackground, int titleForeground,
-             int titleBackground, std::string_view title, int shadow, int shadowForeground,
-             int shadowBackground) {
+void DrawBox(Session& session, const BoxStyle& frame, const Box& box) {
   auto& screen = session.platform.screen;
-  const int bottom = top + height - 1;
+  const int top = box.top;
+  const int left = box.left;
+  const int width = box.width;
+  const int bottom = top + box.height - 1;
   const int right = left + width - 1;
 
-  screen.SetColour(frameForeground, frameBackground);
+  screen.SetColour(box.frameForeground, box.frameBackground);
   PutAt(screen, top, left, frame.topLeft);
   PutAt(screen, top, right, frame.topRight);
   PutAt(screen, bottom, left, frame.bottomLeft);
@@ -50,21 +50,21 @@ void DrawBox(Session& session, const BoxStyle& frame, int top, int left, int hei
     PutAt(screen, bottom, column, frame.horizontalEdge);
   }
 
-  screen.SetBackground(fillBackground);
+  screen.SetBackground(box.fillBackground);
   if (width > 2) {
     const std::string blanks(static_cast<std::size_t>(width - 2), ' ');
     for (int row = top + 1; row <= bottom - 1; ++row) PutAt(screen, row, left + 1, blanks);
   }
 
-  screen.SetColour(titleForeground, titleBackground);
-  if (!title.empty()) {
+  screen.SetColour(box.titleForeground, box.titleBackground);
+  if (const std::string_view title = box.title; !title.empty()) {
     // Rounded to nearest, halves to even (the default rounding mode).
     const double start = left + width / 2.0 - static_cast<double>(title.size()) / 2.0;
     PutAt(screen, top, static_cast<int>(std::nearbyint(start)), title);
   }
 
-  if (shadow == 1) {
-    screen.SetColour(shadowForeground, shadowBackground);
+  if (box.shadow) {
+    screen.SetColour(box.shadowForeground, box.shadowBackground);
     for (int row = top + 1; row <= bottom + 1; ++row) {
       Darken(screen, row, right + 1);
       Darken(screen, row, right + 2);

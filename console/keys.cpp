@@ -71,7 +71,7 @@ bool IsF1(std::string_view key) {
   return IsExtended(key, platform::kScanF1);
 }
 
-int WaitForEnter(Session& session, int allowSpace) {
+EnterAnswer WaitForEnter(Session& session, EnterKeys keys) {
   for (;;) {
     const std::string key = WaitForKey(session);
     if (IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
@@ -80,7 +80,7 @@ int WaitForEnter(Session& session, int allowSpace) {
       continue;
     }
     if (key == "\r") return kAnswerEnter;
-    if (key == " " && allowSpace == kAnswerSpace) return kAnswerSpace;
+    if (key == " " && keys == kEnterOrSpace) return kAnswerSpace;
   }
 }
 

@@ -18,7 +18,7 @@ constexpr int kCursorShapeStart = 30;
 constexpr int kCursorShapeEnd = 31;
 
 void FieldColours(Session& session) {
-  SetColour(session, 6, 0, "33;40");
+  SetColour(session, kInputField);
 }
 
 void FieldCursorOn(platform::ScreenModel& screen) {

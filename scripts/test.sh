@@ -8,7 +8,8 @@ scripts/install-deps.sh
 jobs=$(nproc)
 
 echo "== build and test (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIRON_WERROR=ON >/dev/null
+# Installed under /usr as the Debian package is, which its test checks.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIRON_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
 

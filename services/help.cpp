@@ -48,18 +48,9 @@ constexpr bool HelpLengthsHold() {
 }
 static_assert(HelpLengthsHold());
 
-constexpr std::string_view kPrompt = "Press <ENTER> to continue.";
-constexpr std::string_view kLineEnd = "\r\n\r";
-constexpr int kEnterOnly = 0;
-
 // The caller's copy is drained after these lines (numbered from 1), so that
 // never more than about three lines wait in the output queue.
 constexpr std::array<std::size_t, 9> kDrainAfter = {3, 5, 7, 10, 12, 14, 17, 19, 21};
-
-constexpr int kBrown = 6;
-constexpr std::string_view kBrightYellow = "33;40;1";
-// Deliberately not the local brown: the caller reads the page in bright red.
-constexpr std::string_view kBrightRed = "31;40;1";
 
 bool DrainsAfter(std::size_t line) {
   for (std::size_t mark : kDrainAfter)
@@ -70,31 +61,31 @@ bool DrainsAfter(std::size_t line) {
 }  // namespace
 
 void ShowHelp(Session& session) {
-  console::SetColour(session, kBrown, 0, kBrightYellow);
+  console::SetColour(session, console::kHelpScreen);
   session.platform.screen.Clear();
   console::RedrawStatusLine(session);
-  console::SetColour(session, kBrown, 0, kBrightRed);
+  console::SetColour(session, console::kHelpPage);
 
   // No positioning: the page starts at the cursor the status line left on
   // row 25, so it scrolls up into rows 2 to 24 above the status line.
   for (std::string_view line : kHelpText) console::PrintLocal(session, line, true);
-  console::PrintLocal(session, kPrompt, false);
+  console::PrintLocal(session, console::kPressEnter, false);
 
-  console::SetColour(session, kBrown, 0, kBrightYellow);
+  console::SetColour(session, console::kHelpScreen);
   if (session.remoteMode) {
-    console::SetColour(session, kBrown, 0, kBrightRed);
-    console::Send(session, "\x1B[2J");
+    console::SetColour(session, console::kHelpPage);
+    console::Send(session, console::kClearScreen);
     for (std::size_t i = 0; i < kHelpText.size(); ++i) {
       console::Send(session, kHelpText[i]);
-      console::Send(session, kLineEnd);
+      console::Send(session, console::kLineEnd);
       if (DrainsAfter(i + 1)) console::DrainOutput(session);
     }
     // Completed by the serial channel's own CR, without a line feed.
-    console::Send(session, kPrompt);
+    console::Send(session, console::kPressEnter);
     console::Send(session, "\r");
   }
 
-  console::WaitForEnter(session, kEnterOnly);
+  console::WaitForEnter(session, console::kEnterOnly);
 }
 
 }  // namespace taviron::services

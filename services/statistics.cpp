@@ -13,10 +13,7 @@
 namespace taviron::services {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n\r";
 constexpr std::string_view kHeading = "Statistics on ";
-constexpr std::string_view kPrompt = "Press <ENTER> to continue.";
-constexpr int kEnterOnly = 0;
 
 // Labels are 25 characters before a text and 24 before a number, so that a
 // number's sign falls in column 25 and a text starts in column 26.
@@ -33,29 +30,23 @@ static_assert([] {
   return true;
 }());
 
-constexpr int kLabelForeground = 6;
-constexpr std::string_view kLabelRendition = "33;40";
-constexpr int kValueForeground = 14;
-constexpr std::string_view kValueRendition = "33;40;1";
-
 struct Entry {
   std::string_view label;
   std::string value;
 };
 
 void SendEntry(Session& session, const Entry& entry) {
-  console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+  console::SetColour(session, console::kStatisticsLabel);
   console::Send(session, entry.label);
-  console::SetColour(session, kValueForeground, 0, kValueRendition);
+  console::SetColour(session, console::kStatisticsValue);
   console::Send(session, entry.value);
-  console::Send(session, kLineEnd);
+  console::Send(session, console::kLineEnd);
 }
 
 void PrintEntry(Session& session, const Entry& entry) {
-  auto& screen = session.platform.screen;
-  screen.SetColour(kLabelForeground, 0);
+  console::SetLocalColour(session, console::kStatisticsLabel);
   console::PrintLocal(session, entry.label, false);
-  screen.SetColour(kValueForeground, 0);
+  console::SetLocalColour(session, console::kStatisticsValue);
   console::PrintLocal(session, entry.value, true);
 }
 
@@ -80,34 +71,34 @@ void ShowStatistics(Session& session) {
        {kTextLabels[2], chat}},
   };
 
-  console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+  console::SetColour(session, console::kStatisticsLabel);
 
   if (session.remoteMode) {
-    console::SetColour(session, kLabelForeground, 0, kLabelRendition);
-    console::Send(session, "\x1B[2J");
-    console::SetColour(session, kLabelForeground, 0, kLabelRendition);
+    console::SetColour(session, console::kStatisticsLabel);
+    console::Send(session, console::kClearScreen);
+    console::SetColour(session, console::kStatisticsLabel);
     console::Send(session, kHeading);
     console::Send(session, session.config.bbsName);
-    console::Send(session, kLineEnd);
-    console::Send(session, kLineEnd);
+    console::Send(session, console::kLineEnd);
+    console::Send(session, console::kLineEnd);
     console::DrainOutput(session);
     for (std::size_t block = 0; block < blocks.size(); ++block) {
       for (const Entry& entry : blocks[block]) SendEntry(session, entry);
       if (block + 1 < blocks.size()) {
-        console::Send(session, kLineEnd);
+        console::Send(session, console::kLineEnd);
         console::DrainOutput(session);
       }
     }
-    console::SetColour(session, kLabelForeground, 0, kLabelRendition);
-    console::Send(session, kLineEnd);
+    console::SetColour(session, console::kStatisticsLabel);
+    console::Send(session, console::kLineEnd);
     // The serial channel completes this line with its own CR, without a LF.
-    console::Send(session, kPrompt);
+    console::Send(session, console::kPressEnter);
     console::Send(session, "\r");
     console::DrainOutput(session);
   }
 
   auto& screen = session.platform.screen;
-  screen.SetColour(kLabelForeground, 0);
+  console::SetLocalColour(session, console::kStatisticsLabel);
   screen.Clear();
   console::PrintLocal(session, std::string(kHeading) + session.config.bbsName, true);
   console::PrintLocal(session, "", true);
@@ -115,11 +106,11 @@ void ShowStatistics(Session& session) {
     for (const Entry& entry : blocks[block]) PrintEntry(session, entry);
     if (block + 1 < blocks.size()) console::PrintLocal(session, "", true);
   }
-  screen.SetColour(kLabelForeground, 0);
+  console::SetLocalColour(session, console::kStatisticsLabel);
   console::PrintLocal(session, "", true);
-  console::PrintLocal(session, kPrompt, true);
+  console::PrintLocal(session, console::kPressEnter, true);
 
-  console::WaitForEnter(session, kEnterOnly);
+  console::WaitForEnter(session, console::kEnterOnly);
 }
 
 }  // namespace taviron::services

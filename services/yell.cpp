@@ -17,7 +17,6 @@ constexpr int kMarkerWidth = 8;  // "<<" + " * " + ">> "
 static_assert(kCycles * kMarkerWidth == 80, "the markers fill the row exactly");
 
 constexpr std::uint8_t kCtrlC = 3;
-constexpr int kEnterOnly = 0;
 
 constexpr std::string_view kBlankRow =
     "                                                                                ";
@@ -25,7 +24,6 @@ constexpr std::string_view kNoAnswer1 =
     "  I don't think that the sysop is available right now, but try later in the     ";
 constexpr std::string_view kNoAnswer2 =
     "  BBS or something, but he might break in if he sees that you've yelled!        ";
-constexpr std::string_view kNoAnswerPrompt = "  Press <ENTER> to continue.";
 static_assert(kBlankRow.size() == 80 && kNoAnswer1.size() == 80 && kNoAnswer2.size() == 80);
 
 // "hh:mm" as the number hhmm: the first two and the last two characters
@@ -59,19 +57,16 @@ Outcome Check(Session& session) {
 }
 
 void DrawMarkers(Session& session, int column) {
-  console::Send(session, "\x1B[22;" + std::to_string(column) +
-                             "H"
-                             "\x1B[31;40;1m<<"
-                             "\x1B[33;40;1;5m * "
-                             "\x1B[33;40;0m"
-                             "\x1B[31;40;1m>> "
-                             "\a");
-  auto& screen = session.platform.screen;
-  screen.SetColour(12, 0);
+  // The caller's blink is switched off again before the second arrows.
+  console::Send(session, console::CursorPosition(kMarkerRow, column) +
+                             console::Rendition(console::kYellArrows) + "<<" +
+                             console::Rendition(console::kYellStar) + " * " + "\x1B[33;40;0m" +
+                             console::Rendition(console::kYellArrows) + ">> " + "\a");
+  console::SetLocalColour(session, console::kYellArrows);
   console::PrintLocal(session, "<<", false);
-  screen.SetColour(30, 0);
+  console::SetLocalColour(session, console::kYellStar);
   console::PrintLocal(session, " * ", false);
-  screen.SetColour(12, 0);
+  console::SetLocalColour(session, console::kYellArrows);
   console::PrintLocal(session, ">> ", false);
 }
 
@@ -92,10 +87,6 @@ Outcome RunCycles(Session& session, bool quiet) {
   return Outcome::Unanswered;
 }
 
-void SetYellColour(Session& session) {
-  console::SetColour(session, 13, 0, "35;40;1");
-}
-
 void BlankRows(Session& session, int first, int last) {
   for (int row = first; row <= last; ++row)
     console::PrintAt(session, row, 1, kBlankRow, console::kSameLine);
@@ -112,13 +103,13 @@ void YellToSysop(Session& session) {
   const std::string now = session.platform.clock.TimeOfDay().substr(0, 5);
   const bool quiet = YellIsQuiet(now, session.config.yellStart, session.config.yellEnd);
 
-  SetYellColour(session);
+  console::SetColour(session, console::kYell);
   console::PrintAt(session, 21, 1, "Yelling at sysop, Ctrl-C stops.", console::kSameLine);
   console::PrintAt(session, kMarkerRow, 1, "", console::kSameLine);
 
   const Outcome outcome = RunCycles(session, quiet);
 
-  SetYellColour(session);
+  console::SetColour(session, console::kYell);
   BlankRows(session, 21, kMarkerRow);
 
   if (outcome == Outcome::Answered) {
@@ -128,8 +119,8 @@ void YellToSysop(Session& session) {
   session.wantsChat = true;
   console::PrintAt(session, 21, 1, kNoAnswer1, console::kSameLine);
   console::PrintAt(session, 22, 1, kNoAnswer2, console::kSameLine);
-  console::PrintAt(session, 23, 1, kNoAnswerPrompt, console::kSameLine);
-  console::WaitForEnter(session, kEnterOnly);
+  console::PrintAt(session, 23, 1, "  " + std::string(console::kPressEnter), console::kSameLine);
+  console::WaitForEnter(session, console::kEnterOnly);
   BlankRows(session, 21, 23);
 }
 

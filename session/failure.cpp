@@ -1,6 +1,8 @@
 // The one place that knows what a failure does under the mode in force.
 #include "session/failure.h"
 
+#include <exception>
+
 #include "session/session.h"
 
 namespace taviron {
@@ -13,6 +15,23 @@ void Fail(Session& session) {
   throw FailureRaised{session.failureMode};
 }
 
-void EndSession(Session&, EndReason reason) { throw SessionEnded{reason}; }
+void SetFailureMode(Session& session, FailureMode mode) {
+  session.failureMode = mode;
+}
+
+FailureModeScope::FailureModeScope(Session& session, FailureMode mode)
+    : session_(session), exceptionsAtStart_(std::uncaught_exceptions()) {
+  SetFailureMode(session_, mode);
+}
+
+FailureModeScope::~FailureModeScope() {
+  if (std::uncaught_exceptions() == exceptionsAtStart_) {
+    SetFailureMode(session_, FailureMode::GeneralError);
+  }
+}
+
+void EndSession(Session&, EndReason reason) {
+  throw SessionEnded{reason};
+}
 
 }  // namespace taviron

@@ -12,19 +12,21 @@ namespace taviron::startup {
 
 namespace {
 
+// Reads one file under the mode whose error screen names it.
+void ReadUnder(Session& session, FailureMode mode, void (*read)(Session&)) {
+  const FailureModeScope reading(session, mode);
+  read(session);
+}
+
 // Start-up after the sizing of the tables; each file is read under the mode
 // whose error screen names it. Returns only if the main menu ever came back.
 void StartUp(Session& session, const DoorParts& parts) {
-  session.failureMode = FailureMode::GeneralError;
+  SetFailureMode(session, FailureMode::GeneralError);
   session.clock.minutesUsed = -1;
   session.platform.screen.SelectPages(0, 0);
-  session.failureMode = FailureMode::ConfigFileError;
-  ReadDoorConfig(session);
-  session.failureMode = FailureMode::CallerRecordError;
-  ReadCallerRecord(session);
-  session.failureMode = FailureMode::DropFileError;
-  ReadDropFile(session);
-  session.failureMode = FailureMode::GeneralError;
+  ReadUnder(session, FailureMode::ConfigFileError, ReadDoorConfig);
+  ReadUnder(session, FailureMode::CallerRecordError, ReadCallerRecord);
+  ReadUnder(session, FailureMode::DropFileError, ReadDropFile);
   StartSession(session, parts.menu);
 }
 

@@ -123,13 +123,12 @@ void ReadDropFile(Session& session) {
 }
 
 void OpenCallerLine(Session& session) {
-  session.failureMode = FailureMode::ModemError;
+  const FailureModeScope opening(session, FailureMode::ModemError);
   const std::string& settings = session.drop.lineSettings;
   if (HasCallerLine(settings)) {
     const std::string request = session.drop.portName + ":" + settings + ",rs,ds,RB5000";
     if (!session.platform.line.Open(request)) Fail(session);
   }
-  session.failureMode = FailureMode::GeneralError;
 }
 
 void StartSession(Session& session, const MenuItems& items) {
@@ -143,7 +142,7 @@ void StartSession(Session& session, const MenuItems& items) {
 
 void RefuseWithoutAnsi(Session& session) {
   const auto sendLine = [&session](std::string_view text) {
-    console::Send(session, std::string(text) + "\r\n\r");
+    console::Send(session, std::string(text) + std::string(console::kLineEnd));
   };
   console::Send(session, "\f");
   sendLine("Sorry, this program requires ANSI graphics to be abled to run properly.");

@@ -7,10 +7,6 @@
 
 namespace taviron::startup {
 
-// Thrown by RefuseWithoutAnsi once the refusal has been sent: the runner then
-// closes the files and the line and ends without a final screen.
-struct CallerRefused {};
-
 // Fills session.drop and MinutesAllowed from the drop file named by
 // SystemDir and NodeNumber.
 void ReadDropFile(Session& session);

@@ -47,7 +47,20 @@ const console::BoxStyle kSingleFrame = {"\xDA", "\xBF", "\xC0", "\xD9", "\xB3", 
 void ShowLocalBox(Session& session) {
   auto& screen = session.platform.screen;
   screen.CopyPage(0, 1);
-  console::DrawBox(session, kSingleFrame, 5, 17, 3, 47, 11, 1, 3, 11, 1, "", 1, 8, 0);
+  console::DrawBox(session, kSingleFrame,
+                   {.top = 5,
+                    .left = 17,
+                    .height = 3,
+                    .width = 47,
+                    .frameForeground = 11,
+                    .frameBackground = 1,
+                    .fillBackground = 3,
+                    .titleForeground = 11,
+                    .titleBackground = 1,
+                    .shadow = true,
+                    .shadowForeground = 8,
+                    .shadowBackground = 0});
+  // The notice's colours: black on cyan.
   screen.SetColour(0, 3);
   if (!session.remoteMode) {
     // The local-mode notice: a local key ends the pause and stays queued
@@ -72,24 +85,24 @@ const std::function<void(Session&)>* RedrawingItem(const MenuItems& items, std::
 
 void DrawMainMenu(Session& session) {
   session.screenTag = "MAIN";
-  console::SetColour(session, 10, 0, "32;40;1");
+  console::SetColour(session, console::kMenuHeading);
   console::ClearBoth(session);
   console::Send(session, "\x1b[0m");
 
-  console::SetColour(session, 0, 3, "30;46");
+  console::SetColour(session, console::kMenuTitleBar);
   console::PrintAt(session, 1, 1, TitleBar(), console::kSameLine);
-  console::SetColour(session, 10, 0, "32;40;1");
+  console::SetColour(session, console::kMenuHeading);
   console::PrintAt(session, 3, 29, "SELECT THINGS TO DO:", console::kSameLine);
 
-  console::SetColour(session, 2, 0, "32;40");
+  console::SetColour(session, console::kMenuBrackets);
   for (const auto& line : kMenuLines) {
     console::PrintAt(session, line.row, 10, "< >", console::kSameLine);
   }
-  console::SetColour(session, 14, 0, "33;40;1");
+  console::SetColour(session, console::kMenuDigits);
   for (const auto& line : kMenuLines) {
     console::PrintAt(session, line.row, 11, line.digit, console::kSameLine);
   }
-  console::SetColour(session, 12, 0, "31;40;1");
+  console::SetColour(session, console::kMenuText);
   for (const auto& line : kMenuLines) {
     console::PrintAt(session, line.row, 14, line.text, console::kSameLine);
   }

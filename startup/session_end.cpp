@@ -54,7 +54,7 @@ constexpr std::array<std::string_view, 5> kModemLines = {
 
 void DrawFinalScreen(Session& session, EndReason reason) {
   if (reason == EndReason::AfterError) return;
-  console::SetColour(session, 10, 0, "32;40;1");
+  console::SetColour(session, console::kFinalScreen);
   console::ClearBoth(session);
   console::PrintAt(session, 1, 1, FinalLine(reason), console::kSameLine);
   console::PrintAt(session, 2, 1, kReturningAfterEnd, console::kSameLine);
@@ -89,7 +89,7 @@ void GeneralErrorScreen(Session& session) {
       {7, "           User: Contact your SysOp  and tell him  about the problem and"},
       {8, "                 make him contact us and informus aboud your problem."},
   };
-  console::SetColour(session, 12, 0, "31;40;1");
+  console::SetColour(session, console::kErrorScreen);
   console::ClearBoth(session);
   for (const auto& line : kLines) PrintOnErrorScreen(session, line.row, line.text);
   console::DrainOutput(session);
@@ -113,9 +113,9 @@ void StartupErrorScreen(Session& session, FailureMode mode) {
     default:
       break;
   }
-  auto& screen = session.platform.screen;
-  screen.SetColour(12, 0);
-  screen.Clear();
+  // The line is not open yet: the screen is local only.
+  console::SetLocalColour(session, console::kErrorScreen);
+  session.platform.screen.Clear();
   for (std::string_view line : lines) console::PrintLocal(session, line, true);
   EndSession(session, EndReason::AfterError);
 }

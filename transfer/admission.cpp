@@ -18,8 +18,6 @@
 namespace taviron::transfer {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n\r";
-
 constexpr std::array<std::string_view, 1> kDailyLimitMessage = {
     "You are NOT allowed to download that much today!"};
 constexpr std::array<std::string_view, 3> kKBRatioMessage = {
@@ -48,7 +46,7 @@ std::span<const std::string_view> RefusalMessage(Refusal refusal) {
 }
 
 void SetUpScreen(Session& session) {
-  console::SetColour(session, 6, 0, "33;40;1");
+  console::SetColour(session, console::kCheckScreen);
   console::ClearBoth(session);
   console::Send(session, "\r");
   console::RedrawStatusLine(session);
@@ -66,9 +64,9 @@ void ListFile(Session& session, const std::string& directory, const std::string&
   auto length = session.platform.files.FileLength(directory + name);
   if (!length) Fail(session);  // under FlagAndContinue the file shows as empty
   const long long bytes = length ? static_cast<long long>(*length) : 0;
-  console::SetColour(session, 14, 0, "33;40;1");
+  console::SetColour(session, console::kFileName);
   console::ShowBoth(session, NameField(name), false);
-  console::SetColour(session, 9, 0, "34;40;1");
+  console::SetColour(session, console::kFileSize);
   console::ShowBoth(session, SizeField(bytes), true);
   listing.totalKB = AddFileSize(listing.totalKB, bytes);
 }
@@ -90,38 +88,41 @@ Listing ListSizes(Session& session, std::string_view areaPath) {
 }
 
 void ShowTotals(Session& session, const Listing& listing) {
-  console::SetColour(session, 14, 0, "33;40;1");
+  console::SetColour(session, console::kCheckText);
   console::ShowBoth(session, "-------------- -------------", true);
-  console::SetColour(session, 12, 0, "31;40;1");
+  console::SetColour(session, console::kTotals);
   console::ShowBoth(session, CountField(listing.matchedFiles), false);
   const std::string total = TotalField(listing.totalKB);
   // The total goes out as a completed line of its own before the line end.
   console::Send(session, total + "\r");
-  console::Send(session, kLineEnd);
+  console::Send(session, console::kLineEnd);
   console::PrintLocal(session, total, true);
 }
 
 void ShowRefusal(Session& session, Refusal refusal) {
-  console::SetColour(session, 12, 0, "31;40;1");
+  console::SetColour(session, console::kRefusal);
   const auto message = RefusalMessage(refusal);
-  for (std::string_view line : message) console::Send(session, std::string(line) + "\r\n\r");
+  for (std::string_view line : message)
+    console::Send(session, std::string(line) + std::string(console::kLineEnd));
   for (std::string_view line : message) console::PrintLocal(session, line, true);
-  console::SetColour(session, 6, 0, "33;40");
-  console::ShowBoth(session, "Press <ENTER> to continue.", true);
-  console::WaitForEnter(session, 0);
+  console::SetColour(session, console::kPrompt);
+  console::ShowBoth(session, console::kPressEnter, true);
+  console::WaitForEnter(session, console::kEnterOnly);
 }
 
 void ShowEstimate(Session& session, const TransferEstimate& estimate) {
   const std::string time = EstimateText(estimate);
-  console::Send(session, "\x1b[33;40;1m\r\n\rThe download will take:   \x1b[31;40;1m" + time +
-                             "\x1b[33;40;1m...\r\n\r");
-  auto& screen = session.platform.screen;
-  screen.SetColour(14, 0);
+  console::Send(session,
+                console::Rendition(console::kEstimateText) + std::string(console::kLineEnd) +
+                    "The download will take:   " + console::Rendition(console::kEstimateTime) +
+                    time + console::Rendition(console::kEstimateText) + "..." +
+                    std::string(console::kLineEnd));
+  console::SetLocalColour(session, console::kEstimateText);
   console::PrintLocal(session, "", true);
   console::PrintLocal(session, "The download will take:   ", false);
-  screen.SetColour(12, 0);
+  console::SetLocalColour(session, console::kEstimateTime);
   console::PrintLocal(session, time, false);
-  screen.SetColour(14, 0);
+  console::SetLocalColour(session, console::kEstimateText);
   console::PrintLocal(session, "...", true);
 }
 
@@ -129,30 +130,27 @@ void ShowEstimate(Session& session, const TransferEstimate& estimate) {
 // copy is printed.
 void ShowConfirmation(Session& session) {
   struct Piece {
-    int foreground;
-    std::string_view rendition;
+    const console::Colour& colour;
     std::string_view text;
   };
-  constexpr std::array<Piece, 7> kPieces = {{{6, "33;40", "Press "},
-                                             {12, "31;40;1", "<ENTER> "},
-                                             {6, "33;40", "to continue, "},
-                                             {12, "31;40;1", "<A> "},
-                                             {6, "33;40", "to abort, or "},
-                                             {12, "31;40;1", "<!> "},
-                                             {6, "33;40", "to Logoff after Download!"}}};
-  std::string line(kLineEnd);
+  const std::array<Piece, 7> kPieces = {{{console::kPrompt, "Press "},
+                                         {console::kPromptKey, "<ENTER> "},
+                                         {console::kPrompt, "to continue, "},
+                                         {console::kPromptKey, "<A> "},
+                                         {console::kPrompt, "to abort, or "},
+                                         {console::kPromptKey, "<!> "},
+                                         {console::kPrompt, "to Logoff after Download!"}}};
+  std::string line(console::kLineEnd);
   for (const Piece& piece : kPieces) {
-    line += "\x1b[";
-    line += piece.rendition;
-    line += 'm';
+    line += console::Rendition(piece.colour);
     line += piece.text;
   }
   // A completed line, then the line end.
   line += '\r';
-  line += kLineEnd;
+  line += console::kLineEnd;
   console::Send(session, line);
   for (const Piece& piece : kPieces) {
-    session.platform.screen.SetColour(piece.foreground, 0);
+    console::SetLocalColour(session, piece.colour);
     console::PrintLocal(session, piece.text, false);
   }
   console::PrintLocal(session, "", true);
@@ -177,7 +175,7 @@ void AwaitConfirmation(Session& session) {
 
 // The listing and the rules; false when a refusal has been shown.
 bool PassesRules(Session& session) {
-  console::SetColour(session, 14, 0, "33;40;1");
+  console::SetColour(session, console::kCheckText);
   console::PrintAt(session, 1, 1, "Checking Ratios and Flags...", console::kNewLine);
   console::PrintAt(session, 0, 1, "", console::kNewLine);
 

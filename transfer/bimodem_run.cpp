@@ -51,7 +51,7 @@ void RunBiModemTransfer(Session& session) {
   // only receives: the first run on a new system must not end the session.
   const std::uint64_t oldLines = OldLineCount(session);
 
-  console::SetColour(session, 12, 0, "31;40;1");
+  console::SetColour(session, console::kTransferStart);
   console::PrintAt(session, 0, 0, "", console::kNewLine);
   console::PrintAt(session, 0, 0, "Start BiModem at your side now...", console::kNewLine);
 

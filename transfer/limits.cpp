@@ -50,7 +50,9 @@ RatioFactors SelectRatioFactors(std::string_view fileBytes, std::uint16_t securi
 RatioFactors ReadRatioFactors(Session& session) {
   const std::string path = session.config.systemDir + "\\LIMITS.BBS";
   auto file = session.platform.files.OpenBytes(path, false);
-  session.failureMode = FailureMode::FlagAndContinue;
+  // Stays in force after the check: the transfer and the writing of the
+  // caller's counters pass over failures too, until the next load of the areas.
+  SetFailureMode(session, FailureMode::FlagAndContinue);
   RatioFactors factors;
   if (file) {
     std::array<std::uint8_t, kLimitsRecordSize> buffer{};

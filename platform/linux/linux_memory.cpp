@@ -1,8 +1,7 @@
-// Memory available to the door. The DOS original asked for the free memory of
-// its machine; the host's closest figure is MemAvailable of /proc/meminfo, the
-// memory that new allocations can get without swapping. It is far more than
-// a DOS machine had; the table capacity drawn from it is clamped by the
-// caller anyway.
+// Memory available to the door: MemAvailable of /proc/meminfo, the memory
+// that new allocations can get without swapping. The table capacity drawn
+// from it is clamped by the caller, so a host with plenty of memory still
+// gets tables of the largest size the door uses.
 #include "platform/linux/linux_memory.h"
 
 #include <unistd.h>

@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/areas/area_door.h"
+#include "tests/support/area_fixtures.h"
+#include "tests/support/line_bytes.h"
 
 namespace taviron::testing {
 namespace {
 
+using fixtures::AreaDoor;
 using fixtures::AreaRecord;
 using fixtures::FlsearchFile;
+using fixtures::kAreaFile;
 using fixtures::OpenAreas;
 
 // ---- sizing -----------------------------------------------------------------

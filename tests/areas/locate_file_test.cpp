@@ -6,33 +6,41 @@
 #include <string>
 #include <vector>
 
-#include "tests/areas/area_door.h"
+#include "tests/support/area_fixtures.h"
+#include "tests/support/line_bytes.h"
 
 namespace taviron::testing {
 namespace {
 
+using fixtures::AreaDoor;
+using fixtures::Esc;
+using fixtures::Goto;
+using fixtures::kLineEnd;
 using fixtures::OpenAreas;
+using fixtures::Padded;
+using fixtures::Sgr;
+using fixtures::Spaces;
 
 std::string OpeningBytes(int found) {
-  return Colour("33;40") + Esc("2J") + Goto(1, 3) +
+  return Sgr("33;40") + Esc("2J") + Goto(1, 3) +
          "Wait, reading FLSEARCH.BBS for fileareas and user security..." + Goto(2, 3) + "Found " +
-         std::to_string(found) + " areas!" + Colour("33;40;1") + Colour("33;40") + Esc("2J") +
-         Goto(1, 1) + "Type in filename to locate (wildcard  *  is ok)" + kEol + Colour("33;40");
+         std::to_string(found) + " areas!" + Sgr("33;40;1") + Sgr("33;40") + Esc("2J") +
+         Goto(1, 1) + "Type in filename to locate (wildcard  *  is ok)" + kLineEnd + Sgr("33;40");
 }
 
 std::string Header(int number, const std::string& name) {
-  return Colour("33;40;1") + kEol + Padded(std::to_string(number), 7) + Colour("34;40") +
-         Padded(name, 60) + kEol;
+  return Sgr("33;40;1") + kLineEnd + Padded(std::to_string(number), 7) + Sgr("34;40") +
+         Padded(name, 60) + kLineEnd;
 }
 
 std::string FileLine(const std::string& name) {
-  return Colour("31;40;1") + name + kEol;
+  return Sgr("31;40;1") + name + kLineEnd;
 }
 
 const std::string kPagePrompt =
-    Colour("33;40") + "Press <ENTER> to continue, <SPACE> to stop." + kEol + Colour("31;40;1");
+    Sgr("33;40") + "Press <ENTER> to continue, <SPACE> to stop." + kLineEnd + Sgr("31;40;1");
 const std::string kClosing =
-    Colour("33;40") + "Press <ENTER> to continue." + kEol + Colour("31;40;1");
+    Sgr("33;40") + "Press <ENTER> to continue." + kLineEnd + Sgr("31;40;1");
 
 TEST(LocateFile, ListsEachAccessibleAreaWithItsMatches) {
   AreaDoor door;
@@ -48,7 +56,7 @@ TEST(LocateFile, ListsEachAccessibleAreaWithItsMatches) {
 
   areas::LocateFile(door.s);
 
-  EXPECT_EQ(door.m.line.sent, OpeningBytes(3) + "*.zip" + kEol + Header(1, "Zips") +
+  EXPECT_EQ(door.m.line.sent, OpeningBytes(3) + "*.zip" + kLineEnd + Header(1, "Zips") +
                                   FileLine("A.ZIP") + FileLine("b.zip") + Header(2, "Empty") +
                                   kClosing);
   EXPECT_EQ(door.Cells(1, 1, 48), "Type in filename to locate (wildcard  *  is ok) ");
@@ -82,7 +90,7 @@ TEST(LocateFile, NoAccessibleAreasGoStraightToTheClosingPrompt) {
   door.PutAreas({{.name = "Sysop", .path = "C:\\SYSOP", .security = 500}});
   door.Type("x\r\r");
   areas::LocateFile(door.s);
-  EXPECT_EQ(door.m.line.sent, OpeningBytes(1) + "x" + kEol + kClosing);
+  EXPECT_EQ(door.m.line.sent, OpeningBytes(1) + "x" + kLineEnd + kClosing);
 }
 
 TEST(LocateFile, TenAreasWithoutMatchesPromptBeforeTheTenthHeader) {
@@ -92,7 +100,7 @@ TEST(LocateFile, TenAreasWithoutMatchesPromptBeforeTheTenthHeader) {
 
   areas::LocateFile(door.s);
 
-  std::string expected = OpeningBytes(10) + "x.zip" + kEol;
+  std::string expected = OpeningBytes(10) + "x.zip" + kLineEnd;
   for (int n = 1; n <= 9; ++n) expected += Header(n, "Area " + std::to_string(n));
   expected += kPagePrompt + Header(10, "Area 10") + kClosing;
   EXPECT_EQ(door.m.line.sent, expected);
@@ -116,7 +124,7 @@ TEST(LocateFile, TwentyFiveMatchesPromptAfterTheEighteenth) {
 
   areas::LocateFile(door.s);
 
-  std::string expected = OpeningBytes(1) + "*.zip" + kEol + Header(1, "Many");
+  std::string expected = OpeningBytes(1) + "*.zip" + kLineEnd + Header(1, "Many");
   for (int n = 1; n <= 18; ++n) expected += FileLine(ManyFilesDoor::Listed(n));
   expected += kPagePrompt;
   for (int n = 19; n <= 25; ++n) expected += FileLine(ManyFilesDoor::Listed(n));
@@ -130,7 +138,7 @@ TEST(LocateFile, SpaceAtThePagePromptStopsWithoutTheClosingPrompt) {
 
   areas::LocateFile(door.s);
 
-  std::string expected = OpeningBytes(1) + "*.zip" + kEol + Header(1, "Many");
+  std::string expected = OpeningBytes(1) + "*.zip" + kLineEnd + Header(1, "Many");
   for (int n = 1; n <= 18; ++n) expected += FileLine(ManyFilesDoor::Listed(n));
   EXPECT_EQ(door.m.line.sent, expected + kPagePrompt);
   EXPECT_TRUE(door.m.clock.script.empty());
@@ -141,7 +149,7 @@ TEST(LocateFile, OnlyEnterEndsTheClosingPrompt) {
   door.PutAreas(OpenAreas(1));
   door.Type("x\r x\r");
   areas::LocateFile(door.s);
-  EXPECT_EQ(door.m.line.sent, OpeningBytes(1) + "x" + kEol + Header(1, "Area 1") + kClosing);
+  EXPECT_EQ(door.m.line.sent, OpeningBytes(1) + "x" + kLineEnd + Header(1, "Area 1") + kClosing);
   EXPECT_TRUE(door.m.clock.script.empty());
 }
 
@@ -175,7 +183,8 @@ TEST(LocateFile, PatternsMadeOfDotsListNothing) {
     const std::size_t mark = door.m.line.sent.size();
     door.Type(pattern + "\r\r");
     areas::LocateFile(door.s);
-    EXPECT_EQ(door.SentSince(mark), OpeningBytes(1) + pattern + kEol + Header(1, "Sub") + kClosing)
+    EXPECT_EQ(door.SentSince(mark),
+              OpeningBytes(1) + pattern + kLineEnd + Header(1, "Sub") + kClosing)
         << pattern;
   }
 }

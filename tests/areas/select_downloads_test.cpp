@@ -8,46 +8,55 @@
 #include <string>
 #include <vector>
 
-#include "tests/areas/area_door.h"
+#include "tests/support/area_fixtures.h"
+#include "tests/support/line_bytes.h"
 
 namespace taviron::testing {
 namespace {
 
+using fixtures::AreaDoor;
 using fixtures::AreaRecord;
+using fixtures::Esc;
+using fixtures::Goto;
+using fixtures::kAreaFile;
+using fixtures::kLineEnd;
 using fixtures::OpenAreas;
+using fixtures::Padded;
+using fixtures::Sgr;
+using fixtures::Spaces;
 
 std::string OpeningBytes(int found) {
-  return Colour("31;40;1") + Esc("2J") + Colour("31;40;1") + Goto(1, 3) +
+  return Sgr("31;40;1") + Esc("2J") + Sgr("31;40;1") + Goto(1, 3) +
          "Wait, reading FLSEARCH.BBS for fileareas and user security..." + Goto(2, 3) + "Found " +
-         std::to_string(found) + " areas!" + Colour("33;40;1") + Goto(1, 3) + Spaces(61) +
-         Goto(2, 3) + Spaces(61) + Goto(1, 3) + kEol;
+         std::to_string(found) + " areas!" + Sgr("33;40;1") + Goto(1, 3) + Spaces(61) + Goto(2, 3) +
+         Spaces(61) + Goto(1, 3) + kLineEnd;
 }
 
 std::string AreaLine(int number, const std::string& name) {
-  return Colour("33;40;1") + Padded(std::to_string(number), 7) + Colour("34;40") +
-         Padded(name, 60) + kEol;
+  return Sgr("33;40;1") + Padded(std::to_string(number), 7) + Sgr("34;40") + Padded(name, 60) +
+         kLineEnd;
 }
 
 const std::string kPagePrompt =
-    Colour("33;40") + "Press <ENTER> to continue, <SPACE> to stop." + kEol;
+    Sgr("33;40") + "Press <ENTER> to continue, <SPACE> to stop." + kLineEnd;
 
 // The area prompt and the start of the line editor.
 const std::string kAreaPrompt =
-    Colour("34;40;1") + kEol + "Select area to download from:" + kEol + Colour("33;40");
+    Sgr("34;40;1") + kLineEnd + "Select area to download from:" + kLineEnd + Sgr("33;40");
 
 std::string FilePrompt(int capacity) {
-  return kEol + kEol + Colour("33;40;1") +
+  return kLineEnd + kLineEnd + Sgr("33;40;1") +
          "Enter file name(s) to Download from the selected area...(max " +
-         std::to_string(capacity) + ")" + kEol + "Press Enter on an empty line to save files." +
-         kEol;
+         std::to_string(capacity) + ")" + kLineEnd + "Press Enter on an empty line to save files." +
+         kLineEnd;
 }
 
 // The line editor starting on a new entry.
-const std::string kEntryStart = Colour("33;40");
+const std::string kEntryStart = Sgr("33;40");
 
 std::string SizeLine(int row, const std::string& shown, const std::string& total) {
-  return Goto(row, 1) + Spaces(32) + Colour("33;40;1") + Goto(row, 4) + Padded(shown, 12) +
-         Colour("34;40;1") + Goto(row, 22) + total + kEol + Colour("33;40;1");
+  return Goto(row, 1) + Spaces(32) + Sgr("33;40;1") + Goto(row, 4) + Padded(shown, 12) +
+         Sgr("34;40;1") + Goto(row, 22) + total + kLineEnd + Sgr("33;40;1");
 }
 
 std::string NotFound(int row) {

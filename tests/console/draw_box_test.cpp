@@ -23,7 +23,7 @@ struct BoxColours {
 
 // A screen whose rows 1 to 12 hold letters, so the shadow shows what it darkens.
 void FillBackdrop(ConsoleBench& bench) {
-  auto& screen = bench.machine.screen;
+  auto& screen = bench.m.screen;
   for (int row = 1; row <= 12; ++row) {
     screen.MoveCursor(row, 1);
     screen.Print(std::string(40, static_cast<char>('a' + row - 1)));
@@ -32,14 +32,24 @@ void FillBackdrop(ConsoleBench& bench) {
 
 void Draw(ConsoleBench& bench, int top, int left, int height, int width, std::string_view title,
           int shadow, BoxColours colours = {}) {
-  DrawBox(bench.session, kFrame, top, left, height, width, colours.frameForeground,
-          colours.frameBackground, colours.fillBackground, colours.titleForeground,
-          colours.titleBackground, title, shadow, colours.shadowForeground,
-          colours.shadowBackground);
+  DrawBox(bench.s, kFrame,
+          {.top = top,
+           .left = left,
+           .height = height,
+           .width = width,
+           .frameForeground = colours.frameForeground,
+           .frameBackground = colours.frameBackground,
+           .fillBackground = colours.fillBackground,
+           .title = title,
+           .titleForeground = colours.titleForeground,
+           .titleBackground = colours.titleBackground,
+           .shadow = shadow == 1,
+           .shadowForeground = colours.shadowForeground,
+           .shadowBackground = colours.shadowBackground});
 }
 
 bool HasColours(const ConsoleBench& bench, int row, int column, int foreground, int background) {
-  const platform::Cell& cell = bench.machine.screen.At(row, column);
+  const platform::Cell& cell = bench.m.screen.At(row, column);
   return cell.foreground == foreground && cell.background == background;
 }
 
@@ -75,32 +85,31 @@ TEST(DrawBox, FrameFillAndShadow) {
   EXPECT_TRUE(HasColours(bench, 7, 6, 7, 0));
   EXPECT_TRUE(HasColours(bench, 7, 5, 7, 0));
 
-  EXPECT_EQ(bench.machine.screen.Foreground(), 8);  // the last pair set
-  EXPECT_EQ(bench.machine.screen.Background(), 0);
-  EXPECT_EQ(bench.machine.screen.CursorRow(), 7);
-  EXPECT_EQ(bench.machine.screen.CursorColumn(), 15);
+  EXPECT_EQ(bench.m.screen.Foreground(), 8);  // the last pair set
+  EXPECT_EQ(bench.m.screen.Background(), 0);
+  EXPECT_EQ(bench.m.screen.CursorRow(), 7);
+  EXPECT_EQ(bench.m.screen.CursorColumn(), 15);
   EXPECT_EQ(bench.Sent(), "");
-  EXPECT_TRUE(bench.machine.line.drains.empty());
-  EXPECT_EQ(bench.session.clock.minutesUsed, -1);
+  EXPECT_TRUE(bench.m.line.drains.empty());
+  EXPECT_EQ(bench.s.clock.minutesUsed, -1);
 }
 
 TEST(DrawBox, WithoutShadowTouchesNothingOutside) {
   ConsoleBench bench;
   FillBackdrop(bench);
-  const platform::ScreenModel before = bench.machine.screen;
+  const platform::ScreenModel before = bench.m.screen;
   Draw(bench, 3, 5, 4, 8, "", 0);
 
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const bool inside = row >= 3 && row <= 6 && column >= 5 && column <= 12;
       if (!inside) {
-        EXPECT_EQ(bench.machine.screen.At(row, column), before.At(row, column))
-            << row << "," << column;
+        EXPECT_EQ(bench.m.screen.At(row, column), before.At(row, column)) << row << "," << column;
       }
     }
   }
-  EXPECT_EQ(bench.machine.screen.Foreground(), 14);  // the title's pair
-  EXPECT_EQ(bench.machine.screen.Background(), 4);
+  EXPECT_EQ(bench.m.screen.Foreground(), 14);  // the title's pair
+  EXPECT_EQ(bench.m.screen.Background(), 4);
 }
 
 TEST(DrawBox, HeightTwoHasOnlyCornersAndEdges) {
@@ -130,7 +139,7 @@ TEST(DrawBox, TitleCentredOnTheTopEdge) {
     ConsoleBench bench;
     Draw(bench, 3, c.left, 3, c.width, c.title, 0);
     EXPECT_EQ(bench.Cells(3, c.column, static_cast<int>(c.title.size())), c.title) << c.title;
-    EXPECT_EQ(bench.machine.screen.At(3, c.column - 1).character, '-') << c.title;
+    EXPECT_EQ(bench.m.screen.At(3, c.column - 1).character, '-') << c.title;
     EXPECT_TRUE(HasColours(bench, 3, c.column, 14, 4));
   }
 }
@@ -138,7 +147,19 @@ TEST(DrawBox, TitleCentredOnTheTopEdge) {
 TEST(DrawBox, TheMainMenuBox) {
   ConsoleBench bench;
   const BoxStyle lines{"\xDA", "\xBF", "\xC0", "\xD9", "\xB3", "\xC4"};
-  DrawBox(bench.session, lines, 5, 17, 3, 47, 11, 1, 3, 11, 1, "", 1, 8, 0);
+  DrawBox(bench.s, lines,
+          {.top = 5,
+           .left = 17,
+           .height = 3,
+           .width = 47,
+           .frameForeground = 11,
+           .frameBackground = 1,
+           .fillBackground = 3,
+           .titleForeground = 11,
+           .titleBackground = 1,
+           .shadow = true,
+           .shadowForeground = 8,
+           .shadowBackground = 0});
   EXPECT_EQ(bench.Cells(5, 17, 47), "\xDA" + std::string(45, '\xC4') + "\xBF");
   EXPECT_EQ(bench.Cells(6, 17, 47), "\xB3" + std::string(45, ' ') + "\xB3");
   EXPECT_EQ(bench.Cells(7, 17, 47), "\xC0" + std::string(45, '\xC4') + "\xD9");

@@ -54,11 +54,11 @@ TEST(PollKey, PrecedenceAndLowerCase) {
   };
   for (const Case& c : cases) {
     ConsoleBench bench(c.remote);
-    bench.machine.keyboard.keys = c.keys;
-    for (char byte : c.line) bench.machine.line.incoming.push_back(static_cast<std::uint8_t>(byte));
-    EXPECT_EQ(PollKey(bench.session), c.key) << c.name;
-    EXPECT_EQ(bench.machine.keyboard.keys.size(), c.keysLeft) << c.name;
-    EXPECT_EQ(bench.machine.line.incoming.size(), c.lineLeft) << c.name;
+    bench.m.keyboard.keys = c.keys;
+    for (char byte : c.line) bench.m.line.incoming.push_back(static_cast<std::uint8_t>(byte));
+    EXPECT_EQ(PollKey(bench.s), c.key) << c.name;
+    EXPECT_EQ(bench.m.keyboard.keys.size(), c.keysLeft) << c.name;
+    EXPECT_EQ(bench.m.line.incoming.size(), c.lineLeft) << c.name;
   }
 }
 
@@ -75,25 +75,27 @@ TEST(HotKeys, OnlyTheLocalTwoByteCodes) {
 
 struct WaitCase {
   const char* name;
-  int allowSpace;
+  EnterKeys keys;
   std::vector<fake::InputStep> steps;
-  int answer;
+  EnterAnswer answer;
   std::size_t stepsLeft;
 };
 
 TEST(WaitForEnter, Answers) {
   const std::string nul(1, '\0');
   const WaitCase cases[] = {
-      {"enter", 0, fake::TypedLocally({"\r"}), kAnswerEnter, 0},
-      {"caller's enter", 0, fake::TypedByCaller("\r"), kAnswerEnter, 0},
-      {"space ignored", 0, fake::TypedByCaller(" x\r"), kAnswerEnter, 0},
-      {"space only when 1", 2, fake::TypedByCaller(" \r"), kAnswerEnter, 0},
-      {"space allowed", 1, fake::TypedByCaller(" \r"), kAnswerSpace, 1},
-      {"enter with space allowed", 1, fake::TypedLocally({"\r", " "}), kAnswerEnter, 1},
-      {"line feed is not enter", 0, fake::TypedByCaller("\n\r"), kAnswerEnter, 0},
-      {"caller's NUL and # are keys", 0, fake::TypedByCaller(nul + "#;\r"), kAnswerEnter, 0},
+      {"enter", kEnterOnly, fake::TypedLocally({"\r"}), kAnswerEnter, 0},
+      {"caller's enter", kEnterOnly, fake::TypedByCaller("\r"), kAnswerEnter, 0},
+      {"space ignored", kEnterOnly, fake::TypedByCaller(" x\r"), kAnswerEnter, 0},
+      {"space only when asked for", static_cast<EnterKeys>(2), fake::TypedByCaller(" \r"),
+       kAnswerEnter, 0},
+      {"space allowed", kEnterOrSpace, fake::TypedByCaller(" \r"), kAnswerSpace, 1},
+      {"enter with space allowed", kEnterOrSpace, fake::TypedLocally({"\r", " "}), kAnswerEnter, 1},
+      {"line feed is not enter", kEnterOnly, fake::TypedByCaller("\n\r"), kAnswerEnter, 0},
+      {"caller's NUL and # are keys", kEnterOnly, fake::TypedByCaller(nul + "#;\r"), kAnswerEnter,
+       0},
       {"local F1 with a caller's byte: the byte comes next",
-       0,
+       kEnterOnly,
        {{.line = "\r", .keys = {kF1}}},
        kAnswerEnter,
        0},
@@ -101,9 +103,9 @@ TEST(WaitForEnter, Answers) {
   for (const WaitCase& c : cases) {
     ConsoleBench bench;
     bench.StartClock();
-    bench.machine.clock.Script(c.steps);
-    EXPECT_EQ(WaitForEnter(bench.session, c.allowSpace), c.answer) << c.name;
-    EXPECT_EQ(bench.machine.clock.script.size(), c.stepsLeft) << c.name;
+    bench.m.clock.Script(c.steps);
+    EXPECT_EQ(WaitForEnter(bench.s, c.keys), c.answer) << c.name;
+    EXPECT_EQ(bench.m.clock.script.size(), c.stepsLeft) << c.name;
     EXPECT_EQ(bench.Sent(), "") << c.name;  // no prompt, no echo
   }
 }
@@ -111,25 +113,25 @@ TEST(WaitForEnter, Answers) {
 TEST(WaitForEnter, AltHEndsTheSession) {
   ConsoleBench bench;
   bench.StartClock();
-  bench.machine.clock.Script(fake::TypedLocally({"a", kAltH, "\r"}));
-  EXPECT_EQ(EndReasonOf([&] { WaitForEnter(bench.session, 1); }), EndReason::SysopHangUp);
-  EXPECT_EQ(bench.machine.clock.script.size(), 1u);
+  bench.m.clock.Script(fake::TypedLocally({"a", kAltH, "\r"}));
+  EXPECT_EQ(EndReasonOf([&] { WaitForEnter(bench.s, kEnterOrSpace); }), EndReason::SysopHangUp);
+  EXPECT_EQ(bench.m.clock.script.size(), 1u);
 }
 
 TEST(WaitForEnter, AltHEndsTheSessionEvenWithACallersByteInTheSamePoll) {
   ConsoleBench bench;
   bench.StartClock();
-  bench.machine.clock.Script({{.line = "\r", .keys = {kAltH}}});
-  EXPECT_EQ(EndReasonOf([&] { WaitForEnter(bench.session, 0); }), EndReason::SysopHangUp);
+  bench.m.clock.Script({{.line = "\r", .keys = {kAltH}}});
+  EXPECT_EQ(EndReasonOf([&] { WaitForEnter(bench.s, kEnterOnly); }), EndReason::SysopHangUp);
 }
 
 TEST(WaitForEnter, F1ChangesTheStatusLineAndWaitsOn) {
   ConsoleBench bench;
   bench.StartClock();
-  bench.session.statusMode = 1;
-  bench.machine.clock.Script(fake::TypedLocally({kF1, "\r"}));
-  EXPECT_EQ(WaitForEnter(bench.session, 0), kAnswerEnter);
-  EXPECT_EQ(bench.session.statusMode, 2);
+  bench.s.statusMode = 1;
+  bench.m.clock.Script(fake::TypedLocally({kF1, "\r"}));
+  EXPECT_EQ(WaitForEnter(bench.s, kEnterOnly), kAnswerEnter);
+  EXPECT_EQ(bench.s.statusMode, 2);
   EXPECT_EQ(bench.Cells(25, 1, 11), "UpLoad Kb: ");
 }
 
@@ -137,28 +139,28 @@ TEST(WaitForEnter, ShowsTheNewMinutesLeftBeforeWaitingThroughTheMinute) {
   // The time layout while the door idles across a change of minute: the wait
   // that follows the change already shows the minutes then left.
   ConsoleBench bench;
-  bench.machine.clock.SetTime(12, 0, 59);
+  bench.m.clock.SetTime(12, 0, 59);
   bench.StartClock();
-  bench.session.statusMode = 2;
-  ShowStatusLine(bench.session);  // to the time layout
+  bench.s.statusMode = 2;
+  ShowStatusLine(bench.s);  // to the time layout
   std::vector<std::string> shownAtEachWait;
-  bench.machine.clock.onWait = [&] { shownAtEachWait.push_back(bench.Cells(25, 72, 4)); };
-  bench.machine.clock.Script({{.advanceSeconds = 1}, {.keys = {"\r"}, .advanceSeconds = 30}});
-  EXPECT_EQ(WaitForEnter(bench.session, 0), kAnswerEnter);
+  bench.m.clock.onWait = [&] { shownAtEachWait.push_back(bench.Cells(25, 72, 4)); };
+  bench.m.clock.Script({{.advanceSeconds = 1}, {.keys = {"\r"}, .advanceSeconds = 30}});
+  EXPECT_EQ(WaitForEnter(bench.s, kEnterOnly), kAnswerEnter);
   EXPECT_EQ(shownAtEachWait, (std::vector<std::string>{" 60 ", " 59 "}));
-  EXPECT_EQ(bench.machine.clock.waitTimeouts, (std::vector<int>{1000, 60000}));
+  EXPECT_EQ(bench.m.clock.waitTimeouts, (std::vector<int>{1000, 60000}));
 }
 
 TEST(WaitForEnter, KeepsTheClockWhileWaiting) {
   ConsoleBench bench;
   bench.StartClock();
-  bench.session.statusMode = 3;
-  bench.machine.clock.Script({{.advanceSeconds = 60}, {.keys = {"\r"}, .advanceSeconds = 60}});
-  EXPECT_EQ(WaitForEnter(bench.session, 0), kAnswerEnter);
-  EXPECT_EQ(bench.session.clock.minutesUsed, 2);
+  bench.s.statusMode = 3;
+  bench.m.clock.Script({{.advanceSeconds = 60}, {.keys = {"\r"}, .advanceSeconds = 60}});
+  EXPECT_EQ(WaitForEnter(bench.s, kEnterOnly), kAnswerEnter);
+  EXPECT_EQ(bench.s.clock.minutesUsed, 2);
   EXPECT_EQ(bench.Cells(25, 72, 4), " 59 ");  // rewritten after the first change
   // Each idle pass waited until the next minute, never spinning.
-  EXPECT_EQ(bench.machine.clock.waitTimeouts, (std::vector<int>{60000, 60000}));
+  EXPECT_EQ(bench.m.clock.waitTimeouts, (std::vector<int>{60000, 60000}));
 }
 
 }  // namespace

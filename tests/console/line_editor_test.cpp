@@ -26,7 +26,7 @@ constexpr int kFieldRow = 10;
 // leave it after printing their prompt line.
 ConsoleBench& AtField(ConsoleBench& bench) {
   bench.StartClock();
-  bench.machine.screen.MoveCursor(kFieldRow, 1);
+  bench.m.screen.MoveCursor(kFieldRow, 1);
   return bench;
 }
 
@@ -82,11 +82,11 @@ TEST(EditLine, Typing) {
   for (const TypingCase& c : cases) {
     ConsoleBench bench;
     AtField(bench);
-    bench.machine.clock.Script(c.steps);
-    EXPECT_EQ(EditLine(bench.session, c.maxLength, c.refused), c.text) << c.name;
+    bench.m.clock.Script(c.steps);
+    EXPECT_EQ(EditLine(bench.s, c.maxLength, c.refused), c.text) << c.name;
     EXPECT_EQ(bench.Sent(), kFieldColours + c.echo) << c.name;
     EXPECT_EQ(bench.Cells(kFieldRow, 1, static_cast<int>(c.field.size())), c.field) << c.name;
-    EXPECT_TRUE(bench.machine.clock.script.empty()) << c.name;
+    EXPECT_TRUE(bench.m.clock.script.empty()) << c.name;
   }
 }
 
@@ -111,31 +111,31 @@ TEST(EditLine, RefusedSets) {
 TEST(EditLine, StartsInFieldColoursDrainedAndEndsWithTheCursorOff) {
   ConsoleBench bench;
   AtField(bench);
-  bench.machine.screen.SetColour(14, 0);
+  bench.m.screen.SetColour(14, 0);
   bool visibleWhileEditing = false;
-  bench.machine.clock.onWait = [&] {
-    auto& screen = bench.machine.screen;
+  bench.m.clock.onWait = [&] {
+    auto& screen = bench.m.screen;
     visibleWhileEditing =
         screen.CursorVisible() && screen.CursorShapeStart() == 30 && screen.CursorShapeEnd() == 31;
   };
-  bench.machine.clock.Script(fake::TypedByCaller("ab\r"));
-  EXPECT_EQ(EditLine(bench.session, 12, FileNameRefusedSet()), "ab");
+  bench.m.clock.Script(fake::TypedByCaller("ab\r"));
+  EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "ab");
 
   EXPECT_TRUE(visibleWhileEditing);
-  EXPECT_FALSE(bench.machine.screen.CursorVisible());
-  EXPECT_EQ(bench.machine.screen.CursorRow(), kFieldRow);
-  EXPECT_EQ(bench.machine.screen.CursorColumn(), 3);
+  EXPECT_FALSE(bench.m.screen.CursorVisible());
+  EXPECT_EQ(bench.m.screen.CursorRow(), kFieldRow);
+  EXPECT_EQ(bench.m.screen.CursorColumn(), 3);
   EXPECT_EQ(bench.Colours(kFieldRow, 1, 2), "yy");
-  EXPECT_EQ(bench.machine.screen.Foreground(), 6);
+  EXPECT_EQ(bench.m.screen.Foreground(), 6);
   // The colours are drained once at the start; the echo is not drained.
-  EXPECT_EQ(bench.machine.line.drains, std::vector<std::size_t>{8});
+  EXPECT_EQ(bench.m.line.drains, std::vector<std::size_t>{8});
 }
 
 TEST(EditLine, EchoIsLocalFirst) {
-  fixtures::WatchedBench bench;
-  bench.machine.screen.MoveCursor(kFieldRow, 1);
-  bench.machine.clock.Script(fake::TypedLocally({"k", "\r"}));
-  EXPECT_EQ(EditLine(bench.session, 12, FileNameRefusedSet()), "k");
+  fixtures::SpiedBench bench;
+  bench.m.screen.MoveCursor(kFieldRow, 1);
+  bench.m.clock.Script(fake::TypedLocally({"k", "\r"}));
+  EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "k");
   ASSERT_EQ(bench.line.sendings.size(), 2u);
   EXPECT_EQ(bench.line.sendings[1].bytes, "k");
   const std::string& screen = bench.line.sendings[1].screenBefore;
@@ -158,45 +158,45 @@ TEST(EditLine, TypedAheadBytesAreFlushed) {
     ConsoleBench bench;
     AtField(bench);
     for (char byte : c.waitingAtStart) {
-      bench.machine.line.incoming.push_back(static_cast<std::uint8_t>(byte));
+      bench.m.line.incoming.push_back(static_cast<std::uint8_t>(byte));
     }
-    bench.machine.clock.Script(c.steps);
-    EXPECT_EQ(EditLine(bench.session, 12, FileNameRefusedSet()), c.text) << c.name;
-    EXPECT_TRUE(bench.machine.clock.script.empty()) << c.name;
+    bench.m.clock.Script(c.steps);
+    EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), c.text) << c.name;
+    EXPECT_TRUE(bench.m.clock.script.empty()) << c.name;
   }
 }
 
 TEST(EditLine, LocalModeSendsAndFlushesNothing) {
   ConsoleBench bench(false);
   AtField(bench);
-  bench.machine.line.incoming = {'z'};
-  bench.machine.clock.Script(fake::TypedLocally({"o", "K", "\b", "\r"}));
-  EXPECT_EQ(EditLine(bench.session, 12, FileNameRefusedSet()), "o");
+  bench.m.line.incoming = {'z'};
+  bench.m.clock.Script(fake::TypedLocally({"o", "K", "\b", "\r"}));
+  EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "o");
   EXPECT_EQ(bench.Sent(), "");
-  EXPECT_TRUE(bench.machine.line.drains.empty());
-  EXPECT_EQ(bench.machine.line.incoming.size(), 1u);
+  EXPECT_TRUE(bench.m.line.drains.empty());
+  EXPECT_EQ(bench.m.line.incoming.size(), 1u);
   EXPECT_EQ(bench.Cells(kFieldRow, 1, 2), "o ");
 }
 
 TEST(EditLine, F1RestoresFieldColoursAndCursor) {
   ConsoleBench bench;
   AtField(bench);
-  bench.session.statusMode = 1;
+  bench.s.statusMode = 1;
   struct Seen {
     int row, column, foreground, background;
     bool visible;
   };
   std::vector<Seen> seen;
-  bench.machine.clock.onWait = [&] {
-    auto& s = bench.machine.screen;
+  bench.m.clock.onWait = [&] {
+    auto& s = bench.m.screen;
     seen.push_back({s.CursorRow(), s.CursorColumn(), s.Foreground(), s.Background(),
                     s.CursorVisible() && s.CursorShapeStart() == 30});
   };
-  bench.machine.clock.Script(Concat(fake::TypedByCaller("ab"),
-                                    Concat(fake::TypedLocally({kF1}), fake::TypedByCaller("c\r"))));
-  EXPECT_EQ(EditLine(bench.session, 12, FileNameRefusedSet()), "abc");
+  bench.m.clock.Script(Concat(fake::TypedByCaller("ab"),
+                              Concat(fake::TypedLocally({kF1}), fake::TypedByCaller("c\r"))));
+  EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "abc");
 
-  EXPECT_EQ(bench.session.statusMode, 2);
+  EXPECT_EQ(bench.s.statusMode, 2);
   EXPECT_EQ(bench.Cells(25, 1, 11), "UpLoad Kb: ");
   // The wait after F1 (the fourth) sees the field as it was before.
   ASSERT_GE(seen.size(), 4u);
@@ -213,41 +213,41 @@ TEST(EditLine, F1RestoresFieldColoursAndCursor) {
 TEST(EditLine, HotKeysAreTakenFromTheLocalKeyEvenWhenTheCallerTypes) {
   ConsoleBench bench;
   AtField(bench);
-  bench.session.statusMode = 1;
-  bench.machine.clock.Script({{.line = "x", .keys = {kF1}}, {.line = "\r"}});
-  EXPECT_EQ(EditLine(bench.session, 12, FileNameRefusedSet()), "x");
-  EXPECT_EQ(bench.session.statusMode, 2);
+  bench.s.statusMode = 1;
+  bench.m.clock.Script({{.line = "x", .keys = {kF1}}, {.line = "\r"}});
+  EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "x");
+  EXPECT_EQ(bench.s.statusMode, 2);
 
   ConsoleBench other;
   AtField(other);
-  other.machine.clock.Script({{.line = "x", .keys = {kAltH}}});
-  EXPECT_EQ(EndReasonOf([&] { EditLine(other.session, 12, FileNameRefusedSet()); }),
+  other.m.clock.Script({{.line = "x", .keys = {kAltH}}});
+  EXPECT_EQ(EndReasonOf([&] { EditLine(other.s, 12, FileNameRefusedSet()); }),
             EndReason::SysopHangUp);
 }
 
 TEST(EditLine, AltHEndsTheSession) {
   ConsoleBench bench;
   AtField(bench);
-  bench.machine.clock.Script(Concat(fake::TypedByCaller("ab"), fake::TypedLocally({kAltH, "\r"})));
-  EXPECT_EQ(EndReasonOf([&] { EditLine(bench.session, 12, FileNameRefusedSet()); }),
+  bench.m.clock.Script(Concat(fake::TypedByCaller("ab"), fake::TypedLocally({kAltH, "\r"})));
+  EXPECT_EQ(EndReasonOf([&] { EditLine(bench.s, 12, FileNameRefusedSet()); }),
             EndReason::SysopHangUp);
-  EXPECT_EQ(bench.machine.clock.script.size(), 1u);
+  EXPECT_EQ(bench.m.clock.script.size(), 1u);
 }
 
 TEST(EditLine, TimeLeftRefreshKeepsTheField) {
   ConsoleBench bench;
   AtField(bench);
-  bench.session.statusMode = 3;
+  bench.s.statusMode = 3;
   // A change of minute while waiting, then a key: the refresh runs first.
-  bench.machine.clock.Script({{.advanceSeconds = 60}, {.line = "a"}, {.line = "\r"}});
-  EXPECT_EQ(EditLine(bench.session, 12, FileNameRefusedSet()), "a");
+  bench.m.clock.Script({{.advanceSeconds = 60}, {.line = "a"}, {.line = "\r"}});
+  EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "a");
   EXPECT_EQ(bench.Cells(25, 72, 4), " 59 ");
   EXPECT_EQ(bench.Colours(25, 72, 4), "rrrr");
   EXPECT_EQ(bench.Cells(kFieldRow, 1, 1), "a");
   EXPECT_EQ(bench.Colours(kFieldRow, 1, 1), "y");
-  EXPECT_EQ(bench.machine.screen.CursorRow(), kFieldRow);
-  EXPECT_EQ(bench.machine.screen.CursorColumn(), 2);
-  EXPECT_EQ(bench.machine.screen.Foreground(), 6);
+  EXPECT_EQ(bench.m.screen.CursorRow(), kFieldRow);
+  EXPECT_EQ(bench.m.screen.CursorColumn(), 2);
+  EXPECT_EQ(bench.m.screen.Foreground(), 6);
 }
 
 }  // namespace

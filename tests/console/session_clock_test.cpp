@@ -20,22 +20,22 @@ constexpr char kWarning2[] = "\x1B[2;50HWARNING! Only 2 minutes left!";
 
 TEST(CheckClock, FirstCheckCountsTheFirstMinute) {
   ConsoleBench bench;
-  bench.machine.clock.SetTime(9, 5, 42);
-  CheckClock(bench.session);
-  EXPECT_EQ(bench.session.clock.minutesUsed, 0);
-  EXPECT_TRUE(bench.session.clock.minuteChanged);
-  EXPECT_EQ(bench.session.clock.lastMinuteStamp, "09:05");
+  bench.m.clock.SetTime(9, 5, 42);
+  CheckClock(bench.s);
+  EXPECT_EQ(bench.s.clock.minutesUsed, 0);
+  EXPECT_TRUE(bench.s.clock.minuteChanged);
+  EXPECT_EQ(bench.s.clock.lastMinuteStamp, "09:05");
 
-  bench.machine.clock.secondsOfDay += 17;  // 09:05:59, the same minute
-  CheckClock(bench.session);
-  EXPECT_EQ(bench.session.clock.minutesUsed, 0);
-  EXPECT_FALSE(bench.session.clock.minuteChanged);
+  bench.m.clock.secondsOfDay += 17;  // 09:05:59, the same minute
+  CheckClock(bench.s);
+  EXPECT_EQ(bench.s.clock.minutesUsed, 0);
+  EXPECT_FALSE(bench.s.clock.minuteChanged);
 
-  bench.machine.clock.secondsOfDay += 1;
-  CheckClock(bench.session);
-  EXPECT_EQ(bench.session.clock.minutesUsed, 1);
-  EXPECT_TRUE(bench.session.clock.minuteChanged);
-  EXPECT_EQ(bench.session.clock.lastMinuteStamp, "09:06");
+  bench.m.clock.secondsOfDay += 1;
+  CheckClock(bench.s);
+  EXPECT_EQ(bench.s.clock.minutesUsed, 1);
+  EXPECT_TRUE(bench.s.clock.minuteChanged);
+  EXPECT_EQ(bench.s.clock.lastMinuteStamp, "09:06");
 }
 
 // One check after the fake clock moved on and, optionally, a transfer charged
@@ -61,15 +61,15 @@ class ClockCases : public ::testing::TestWithParam<ClockCase> {};
 TEST_P(ClockCases, CountsWarnsAndEnds) {
   const ClockCase& c = GetParam();
   ConsoleBench bench;
-  Session& session = bench.session;
+  Session& session = bench.s;
   session.clock.minutesAllowed = static_cast<std::int16_t>(c.allowed);
   session.screenTag = c.screenTag;
-  bench.machine.clock.secondsOfDay = c.startSeconds;
+  bench.m.clock.secondsOfDay = c.startSeconds;
 
   const auto end = EndReasonOf([&] {
     CheckClock(session);
     for (const Check& check : c.later) {
-      bench.machine.clock.secondsOfDay += check.advanceSeconds;
+      bench.m.clock.secondsOfDay += check.advanceSeconds;
       session.clock.minutesUsed =
           static_cast<std::int16_t>(session.clock.minutesUsed + check.charge);
       CheckClock(session);
@@ -129,45 +129,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckClock, ThirtyMinutesEndAtTheThirtiethChange) {
   ConsoleBench bench;
-  bench.session.clock.minutesAllowed = 30;
-  CheckClock(bench.session);
+  bench.s.clock.minutesAllowed = 30;
+  CheckClock(bench.s);
   for (int change = 1; change < 30; ++change) {
-    bench.machine.clock.secondsOfDay += 60;
-    ASSERT_EQ(EndReasonOf([&] { CheckClock(bench.session); }), std::nullopt) << change;
+    bench.m.clock.secondsOfDay += 60;
+    ASSERT_EQ(EndReasonOf([&] { CheckClock(bench.s); }), std::nullopt) << change;
   }
-  bench.machine.clock.secondsOfDay += 60;
-  EXPECT_EQ(EndReasonOf([&] { CheckClock(bench.session); }), EndReason::TimeLimit);
+  bench.m.clock.secondsOfDay += 60;
+  EXPECT_EQ(EndReasonOf([&] { CheckClock(bench.s); }), EndReason::TimeLimit);
 }
 
 TEST(CheckClock, WarningOnBothSidesInTheCurrentColours) {
   ConsoleBench bench;
-  bench.session.clock.minutesAllowed = 6;
-  bench.session.screenTag = "MAIN";
+  bench.s.clock.minutesAllowed = 6;
+  bench.s.screenTag = "MAIN";
   bench.StartClock();
-  bench.machine.screen.SetColour(12, 0);
-  bench.machine.screen.MoveCursor(15, 3);
-  bench.machine.clock.secondsOfDay += 60;
+  bench.m.screen.SetColour(12, 0);
+  bench.m.screen.MoveCursor(15, 3);
+  bench.m.clock.secondsOfDay += 60;
 
-  CheckClock(bench.session);
+  CheckClock(bench.s);
 
   EXPECT_EQ(bench.Cells(2, 50, 29), "WARNING! Only 5 minutes left!");
-  EXPECT_EQ(bench.machine.screen.At(2, 50).foreground, 12);
-  EXPECT_EQ(bench.machine.screen.CursorRow(), 2);  // left after the warning
-  EXPECT_EQ(bench.machine.screen.CursorColumn(), 79);
-  EXPECT_EQ(bench.machine.line.DrainGroups(), (std::vector<std::string>{kWarning5, ""}));
+  EXPECT_EQ(bench.m.screen.At(2, 50).foreground, 12);
+  EXPECT_EQ(bench.m.screen.CursorRow(), 2);  // left after the warning
+  EXPECT_EQ(bench.m.screen.CursorColumn(), 79);
+  EXPECT_EQ(bench.m.line.DrainGroups(), (std::vector<std::string>{kWarning5, ""}));
   // The warning's own clock check saw the same minute.
-  EXPECT_FALSE(bench.session.clock.minuteChanged);
-  EXPECT_EQ(bench.session.clock.minutesUsed, 1);
+  EXPECT_FALSE(bench.s.clock.minuteChanged);
+  EXPECT_EQ(bench.s.clock.minutesUsed, 1);
 }
 
 TEST(CheckClock, WarningWithoutTheMainScreenLeavesTheScreen) {
   ConsoleBench bench;
-  bench.session.clock.minutesAllowed = 6;
+  bench.s.clock.minutesAllowed = 6;
   bench.StartClock();
-  bench.machine.clock.secondsOfDay += 60;
-  CheckClock(bench.session);
+  bench.m.clock.secondsOfDay += 60;
+  CheckClock(bench.s);
   EXPECT_EQ(bench.Cells(2, 50, 29), std::string(29, ' '));
-  EXPECT_TRUE(bench.session.clock.minuteChanged);  // for the next refresh
+  EXPECT_TRUE(bench.s.clock.minuteChanged);  // for the next refresh
 }
 
 }  // namespace

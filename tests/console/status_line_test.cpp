@@ -53,16 +53,16 @@ void FillCaller(Session& session) {
 
 // Shows the layout `mode` by stepping from the one before it.
 void Show(ConsoleBench& bench, int mode) {
-  bench.session.statusMode = mode == 1 ? 4 : mode - 1;
-  ShowStatusLine(bench.session);
-  ASSERT_EQ(bench.session.statusMode, mode);
+  bench.s.statusMode = mode == 1 ? 4 : mode - 1;
+  ShowStatusLine(bench.s);
+  ASSERT_EQ(bench.s.statusMode, mode);
 }
 
 TEST(StatusLine, HotKeyLayout) {
   for (bool wantsChat : {false, true}) {
     ConsoleBench bench;
-    FillCaller(bench.session);
-    bench.session.wantsChat = wantsChat;
+    FillCaller(bench.s);
+    bench.s.wantsChat = wantsChat;
     Show(bench, 1);
     ExpectedRow row;
     row.Put(1, " <F1 = Toggle Status Border> <Alt-H = Hang-up User, Return to BBS>", 'k');
@@ -73,8 +73,8 @@ TEST(StatusLine, HotKeyLayout) {
 
 TEST(StatusLine, CountersLayout) {
   ConsoleBench bench;
-  FillCaller(bench.session);
-  bench.session.wantsChat = true;  // no marker on this layout
+  FillCaller(bench.s);
+  bench.s.wantsChat = true;  // no marker on this layout
   Show(bench, 2);
   ExpectRow(bench, ExpectedRow()
                        .Put(1, "UpLoad Kb: ", 'k')
@@ -89,8 +89,8 @@ TEST(StatusLine, CountersLayout) {
 
 TEST(StatusLine, LineAndTimeLayout) {
   ConsoleBench bench;
-  FillCaller(bench.session);
-  bench.session.wantsChat = true;
+  FillCaller(bench.s);
+  bench.s.wantsChat = true;
   Show(bench, 3);
   ExpectRow(bench, ExpectedRow()
                        .Put(1, "Node: ", 'k')
@@ -108,8 +108,8 @@ TEST(StatusLine, LineAndTimeLayout) {
 TEST(StatusLine, CallerLayoutWithTheMarkerOverALongCity) {
   for (bool wantsChat : {false, true}) {
     ConsoleBench bench;
-    FillCaller(bench.session);
-    bench.session.wantsChat = wantsChat;
+    FillCaller(bench.s);
+    bench.s.wantsChat = wantsChat;
     Show(bench, 4);
     ExpectedRow row;
     row.Put(1, "Joseph Alexander Quincy Worthington", 'r')
@@ -134,22 +134,22 @@ TEST(StatusLine, EmptyTextsStillDraw) {
 
 TEST(StatusLine, F1CyclesAndRedrawKeepsTheLayout) {
   ConsoleBench bench;
-  FillCaller(bench.session);
+  FillCaller(bench.s);
   Show(bench, 2);
   const std::string counters = bench.Cells(25, 1, 80);
   for (int expected : {3, 4, 1, 2}) {
-    ShowStatusLine(bench.session);
-    EXPECT_EQ(bench.session.statusMode, expected);
+    ShowStatusLine(bench.s);
+    EXPECT_EQ(bench.s.statusMode, expected);
   }
   EXPECT_EQ(bench.Cells(25, 1, 80), counters);
 
   for (int mode : {1, 2, 3, 4}) {
     Show(bench, mode);
     const std::string drawn = bench.Cells(25, 1, 80);
-    bench.machine.screen.MoveCursor(25, 1);
-    bench.machine.screen.Print(std::string(80, '#'));
-    RedrawStatusLine(bench.session);
-    EXPECT_EQ(bench.session.statusMode, mode);
+    bench.m.screen.MoveCursor(25, 1);
+    bench.m.screen.Print(std::string(80, '#'));
+    RedrawStatusLine(bench.s);
+    EXPECT_EQ(bench.s.statusMode, mode);
     EXPECT_EQ(bench.Cells(25, 1, 80), drawn) << mode;
   }
 }
@@ -157,23 +157,23 @@ TEST(StatusLine, F1CyclesAndRedrawKeepsTheLayout) {
 TEST(StatusLine, OutsideTheLayoutsNothingIsDrawn) {
   for (int mode : {0, 5, -1}) {
     ConsoleBench bench;
-    bench.session.statusMode = mode;
-    const auto generation = bench.machine.screen.Generation();
-    ShowStatusLine(bench.session);
-    RedrawStatusLine(bench.session);
-    EXPECT_EQ(bench.session.statusMode, mode);
-    EXPECT_EQ(bench.machine.screen.Generation(), generation) << mode;
+    bench.s.statusMode = mode;
+    const auto generation = bench.m.screen.Generation();
+    ShowStatusLine(bench.s);
+    RedrawStatusLine(bench.s);
+    EXPECT_EQ(bench.s.statusMode, mode);
+    EXPECT_EQ(bench.m.screen.Generation(), generation) << mode;
   }
 }
 
 TEST(StatusLine, NeverSentToTheCaller) {
   ConsoleBench bench;
-  FillCaller(bench.session);
-  bench.session.statusMode = 3;
-  bench.session.clock.minuteChanged = true;
+  FillCaller(bench.s);
+  bench.s.statusMode = 3;
+  bench.s.clock.minuteChanged = true;
   for (int mode = 1; mode <= 4; ++mode) Show(bench, mode);
-  bench.session.statusMode = 3;
-  RefreshTimeLeft(bench.session);
+  bench.s.statusMode = 3;
+  RefreshTimeLeft(bench.s);
   EXPECT_EQ(bench.Sent(), "");
 }
 
@@ -184,20 +184,20 @@ TEST(RefreshTimeLeft, RewritesTheMinutesAndRestoresTheScreen) {
   } const cases[] = {{9, " 9 "}, {0, " 0 "}, {-4, "-4 "}, {120, " 120 "}};
   for (const Case& c : cases) {
     ConsoleBench bench;
-    FillCaller(bench.session);
+    FillCaller(bench.s);
     Show(bench, 3);
-    bench.session.clock.minutesUsed = static_cast<std::int16_t>(10 - c.left);
-    bench.session.clock.minuteChanged = true;
-    auto& screen = bench.machine.screen;
+    bench.s.clock.minutesUsed = static_cast<std::int16_t>(10 - c.left);
+    bench.s.clock.minuteChanged = true;
+    auto& screen = bench.m.screen;
     screen.MoveCursor(12, 34);
     screen.SetColour(14, 1);
 
-    RefreshTimeLeft(bench.session);
+    RefreshTimeLeft(bench.s);
 
     EXPECT_EQ(bench.Cells(25, 72, static_cast<int>(c.shown.size())), c.shown);
     EXPECT_EQ(bench.Colours(25, 72, static_cast<int>(c.shown.size())),
               std::string(c.shown.size(), 'r'));
-    EXPECT_FALSE(bench.session.clock.minuteChanged);
+    EXPECT_FALSE(bench.s.clock.minuteChanged);
     EXPECT_EQ(screen.CursorRow(), 12);
     EXPECT_EQ(screen.CursorColumn(), 34);
     EXPECT_EQ(screen.Foreground(), 14);
@@ -212,25 +212,25 @@ TEST(RefreshTimeLeft, OnlyInTheTimeLayoutAfterAChange) {
   } const cases[] = {{3, false}, {1, true}, {2, true}, {4, true}, {0, true}};
   for (const Case& c : cases) {
     ConsoleBench bench;
-    bench.session.statusMode = c.mode;
-    bench.session.clock.minuteChanged = c.changed;
-    const auto generation = bench.machine.screen.Generation();
-    RefreshTimeLeft(bench.session);
-    EXPECT_EQ(bench.session.clock.minuteChanged, c.changed) << c.mode;
-    EXPECT_EQ(bench.machine.screen.Generation(), generation) << c.mode;
+    bench.s.statusMode = c.mode;
+    bench.s.clock.minuteChanged = c.changed;
+    const auto generation = bench.m.screen.Generation();
+    RefreshTimeLeft(bench.s);
+    EXPECT_EQ(bench.s.clock.minuteChanged, c.changed) << c.mode;
+    EXPECT_EQ(bench.m.screen.Generation(), generation) << c.mode;
   }
 }
 
 TEST(RefreshTimeLeft, ACursorPastTheLastColumnStillWraps) {
   ConsoleBench bench;
   Show(bench, 3);
-  auto& screen = bench.machine.screen;
+  auto& screen = bench.m.screen;
   screen.SetColour(14, 1);
   screen.MoveCursor(5, 1);
   screen.Print(std::string(80, 'x'));  // the cursor rests past column 80
-  bench.session.clock.minuteChanged = true;
+  bench.s.clock.minuteChanged = true;
 
-  RefreshTimeLeft(bench.session);
+  RefreshTimeLeft(bench.s);
   screen.Print("y");
 
   EXPECT_EQ(bench.Cells(5, 80, 1), "x");

@@ -21,19 +21,10 @@ std::string FileBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-SampleBbs::SampleBbs(Mode mode) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "taviron-e2e-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary directory");
-  root_ = pattern;
+SampleBbs::SampleBbs(Mode mode) : temp_("e2e"), root_(temp_.Path()) {
   const int status = RunToEnd({(BuildDirectory() / "taviron-sample").string(), root_.string(),
                                mode == Mode::Remote ? "--remote" : "--local"});
   if (status != 0) throw std::runtime_error("taviron-sample failed");
-}
-
-SampleBbs::~SampleBbs() {
-  // Links (drive_c, BIMODEM) are removed as links; what they point at stays.
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
 }
 
 std::string SampleBbs::Read(const std::filesystem::path& underDriveC) const {

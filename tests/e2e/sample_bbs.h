@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace taviron::e2e {
 
 // The directory with the built programs, as the test's build tells it.
@@ -17,9 +19,6 @@ class SampleBbs {
   enum class Mode { Local, Remote };
 
   explicit SampleBbs(Mode mode);
-  ~SampleBbs();
-  SampleBbs(const SampleBbs&) = delete;
-  SampleBbs& operator=(const SampleBbs&) = delete;
 
   const std::filesystem::path& Root() const { return root_; }
   // Where the door is started, holding TAVIRON.CFG and drive_c.
@@ -33,6 +32,7 @@ class SampleBbs {
   std::uint16_t CallerWord(std::size_t offset) const;
 
  private:
+  fixtures::TempDir temp_;  // removed with the BBS when the test is done
   std::filesystem::path root_;
 };
 

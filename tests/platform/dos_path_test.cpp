@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+
+#include "tests/support/temp_dir.h"
 
 namespace taviron::platform {
 namespace {
@@ -21,9 +24,8 @@ namespace fs = std::filesystem;
 class DosPathTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/taviron-dospath-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    root_ = name;
+    temp_ = std::make_unique<fixtures::TempDir>("dospath");
+    root_ = temp_->Path();
     fs::create_directories(root_ / "work" / "Sub");
     fs::create_directories(root_ / "work" / "drive_e" / "Games");
     fs::create_directories(root_ / "cdrive" / "BBS" / "FILES");
@@ -33,10 +35,11 @@ class DosPathTree : public ::testing::Test {
       std::ofstream(root_ / file) << "x";
     }
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { temp_.reset(); }
 
   std::string Host(const std::string& relative) const { return (root_ / relative).string(); }
 
+  std::unique_ptr<fixtures::TempDir> temp_;
   fs::path root_;
 };
 

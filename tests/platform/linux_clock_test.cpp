@@ -21,6 +21,7 @@
 #include "platform/fake/fake_machine.h"
 #include "platform/linux/linux_serial.h"
 #include "platform/linux/linux_signals.h"
+#include "tests/support/temp_dir.h"
 
 namespace taviron::platform::linux_host {
 namespace {
@@ -45,9 +46,8 @@ struct CountingView : ScreenView {
 class HostClock : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/taviron-clock-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    work_ = name;
+    temp_ = std::make_unique<fixtures::TempDir>("clock");
+    work_ = temp_->Path();
     ASSERT_EQ(::pipe2(keys_, O_CLOEXEC | O_NONBLOCK), 0);
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(master_, 0);
@@ -64,7 +64,7 @@ class HostClock : public ::testing::Test {
     for (int fd : {keys_[0], keys_[1], master_}) {
       if (fd >= 0) ::close(fd);
     }
-    fs::remove_all(work_);
+    temp_.reset();
   }
 
   // Runs `action` on another thread after a short delay while `wait` blocks.
@@ -90,6 +90,7 @@ class HostClock : public ::testing::Test {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
   }
 
+  std::unique_ptr<fixtures::TempDir> temp_;
   fs::path work_;
   int keys_[2] = {-1, -1};
   int master_ = -1;

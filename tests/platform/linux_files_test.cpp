@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "tests/support/temp_dir.h"
 
 namespace taviron::platform::linux_host {
 namespace {
@@ -27,16 +28,15 @@ namespace fs = std::filesystem;
 class HostFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/taviron-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    root_ = name;
+    temp_ = std::make_unique<fixtures::TempDir>("files");
+    root_ = temp_->Path();
     fs::create_directories(root_ / "work");
     fs::create_directories(root_ / "c" / "Bbs");
     fs::create_symlink(root_ / "c", root_ / "work" / "drive_c");
     resolver_ = std::make_unique<DosPathResolver>((root_ / "work").string());
     files_ = std::make_unique<LinuxFileSystem>(*resolver_);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { temp_.reset(); }
 
   void Put(const std::string& relative, const std::string& bytes) {
     std::ofstream(root_ / "c" / relative, std::ios::binary) << bytes;
@@ -62,6 +62,7 @@ class HostFiles : public ::testing::Test {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
   }
 
+  std::unique_ptr<fixtures::TempDir> temp_;
   fs::path root_;
   std::unique_ptr<DosPathResolver> resolver_;
   std::unique_ptr<LinuxFileSystem> files_;

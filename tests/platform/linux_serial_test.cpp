@@ -21,6 +21,7 @@
 
 #include "platform/fake/fake_machine.h"
 #include "platform/linux/linux_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace taviron::platform::linux_host {
 namespace {
@@ -55,9 +56,8 @@ bool Eventually(const std::function<bool()>& done) {
 class PtyLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/taviron-serial-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    work_ = name;
+    temp_ = std::make_unique<fixtures::TempDir>("serial");
+    work_ = temp_->Path();
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(master_, 0);
     ASSERT_EQ(::grantpt(master_), 0);
@@ -68,7 +68,7 @@ class PtyLine : public ::testing::Test {
   void TearDown() override {
     line_.reset();
     CloseMaster();
-    fs::remove_all(work_);
+    temp_.reset();
   }
 
   void CloseMaster() {
@@ -106,6 +106,7 @@ class PtyLine : public ::testing::Test {
     return sent;
   }
 
+  std::unique_ptr<fixtures::TempDir> temp_;
   fs::path work_;
   int master_ = -1;
   std::unique_ptr<LinuxSerialLine> line_;

@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/linux/linux_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace taviron::platform::linux_host {
 namespace {
@@ -31,16 +33,15 @@ struct RecordingView : ScreenView {
 class HostShell : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/taviron-shell-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    root_ = name;
+    temp_ = std::make_unique<fixtures::TempDir>("shell");
+    root_ = temp_->Path();
     fs::create_directories(root_ / "work");
     fs::create_directories(root_ / "c" / "Tools" / "Bim");
     fs::create_symlink(root_ / "c", root_ / "work" / "drive_c");
     resolver_ = std::make_unique<DosPathResolver>((root_ / "work").string());
     shell_ = std::make_unique<LinuxShell>(*resolver_, screen_, view_);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override { temp_.reset(); }
 
   void Script(const std::string& relative, const std::string& body, bool executable = true) {
     const fs::path path = root_ / "c" / relative;
@@ -52,6 +53,7 @@ class HostShell : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
+  std::unique_ptr<fixtures::TempDir> temp_;
   fs::path root_;
   ScreenModel screen_;
   RecordingView view_;

@@ -7,17 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "service_fixture.h"
+#include "tests/support/caller_bench.h"
+#include "tests/support/line_bytes.h"
 
 namespace taviron::services {
 namespace {
 
-using testing::CallerTerminal;
-using testing::Connected;
-using testing::kClear;
-using testing::kLineEnd;
-using testing::Sgr;
-using testing::Spied;
+using fixtures::CallerTerminal;
+using fixtures::Connected;
+using fixtures::kClear;
+using fixtures::kLineEnd;
+using fixtures::Sgr;
+using fixtures::Spied;
 
 constexpr std::string_view kPrompt = "Press <ENTER> to continue.";
 
@@ -43,7 +44,7 @@ CallerPage ReadPage(const std::string& sent) {
 CallerPage ShownPage() {
   Connected c;
   c.m.clock.Script({{.line = "\r"}});
-  ShowHelp(c.session);
+  ShowHelp(c.s);
   return ReadPage(c.m.line.sent);
 }
 
@@ -83,7 +84,7 @@ TEST(ShowHelp, LinesHaveTheirLengthsAndFragments) {
 TEST(ShowHelp, SendsTheRenditionsThenTheClearThenNineDrainedGroups) {
   Connected c;
   c.m.clock.Script({{.line = "\r"}});
-  ShowHelp(c.session);
+  ShowHelp(c.s);
 
   const std::vector<std::string> groups = c.m.line.DrainGroups();
   ASSERT_EQ(groups.size(), 10u);  // nine drained groups and the last line with the prompt
@@ -111,7 +112,7 @@ TEST(ShowHelp, ShowsTheLocalPageBeforeTheCallersCopy) {
   };
   c.m.clock.Script({{.keys = {"\r"}}});
 
-  ShowHelp(c.session);
+  ShowHelp(c.s);
 
   ASSERT_GE(pageShownAtSend.size(), 3u);
   EXPECT_FALSE(pageShownAtSend[0]);  // the two colours set before the page is drawn
@@ -123,9 +124,9 @@ TEST(ShowHelp, ShowsTheLocalPageBeforeTheCallersCopy) {
 TEST(ShowHelp, LocalPageScrollsAboveTheStatusLine) {
   for (bool remote : {true, false}) {
     Connected c(remote);
-    c.session.wantsChat = true;
+    c.s.wantsChat = true;
     c.m.clock.Script({{.keys = {"\r"}}});
-    ShowHelp(c.session);
+    ShowHelp(c.s);
 
     const CallerPage page = ShownPage();
     ASSERT_EQ(page.lines.size(), 22u);
@@ -142,14 +143,14 @@ TEST(ShowHelp, LocalPageScrollsAboveTheStatusLine) {
     EXPECT_EQ(screen.CursorColumn(), static_cast<int>(kPrompt.size()) + 1);
     EXPECT_TRUE(screen.RowText(25).starts_with(" <F1 = Toggle Status Border>"));
     EXPECT_EQ(screen.RowText(25).substr(68, 12), " Wants Chat ");
-    EXPECT_EQ(c.session.statusMode, 1);
+    EXPECT_EQ(c.s.statusMode, 1);
   }
 }
 
 TEST(ShowHelp, CallersTerminalShowsThePageAndLeavesTheCursorOnThePrompt) {
   Connected c;
   c.m.clock.Script({{.line = "\r"}});
-  ShowHelp(c.session);
+  ShowHelp(c.s);
 
   const CallerTerminal terminal(c.m.line.sent);
   EXPECT_EQ(terminal.Row(1).substr(0, 32), "Welcome to Taviron Menu Program.");
@@ -162,7 +163,7 @@ TEST(ShowHelp, InLocalModeSendsNothing) {
   Connected c(/*remote=*/false);
   c.m.clock.Script({{.keys = {"\r"}}});
 
-  ShowHelp(c.session);
+  ShowHelp(c.s);
 
   EXPECT_TRUE(c.m.line.sent.empty());
   EXPECT_TRUE(c.m.line.drains.empty());
@@ -176,7 +177,7 @@ class NotEnter : public ::testing::TestWithParam<fake::InputStep> {};
 TEST_P(NotEnter, KeepsTheHelpWaiting) {
   Connected c;
   c.m.clock.Script({GetParam()});
-  EXPECT_THROW(ShowHelp(c.session), fake::ScriptExhausted);
+  EXPECT_THROW(ShowHelp(c.s), fake::ScriptExhausted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,10 +192,10 @@ TEST(ShowHelp, EnterFromEitherSideEndsItAfterOtherKeys) {
     Connected c;
     c.m.clock.Script({{.line = " "}, {.keys = {fake::kF1}}, enter});
 
-    ShowHelp(c.session);
+    ShowHelp(c.s);
 
     EXPECT_EQ(c.m.clock.waitTimeouts.size(), 3u);
-    EXPECT_EQ(c.session.statusMode, 2);  // F1 still moves the status line on
+    EXPECT_EQ(c.s.statusMode, 2);  // F1 still moves the status line on
   }
 }
 

@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "service_fixture.h"
+#include "tests/support/caller_bench.h"
+#include "tests/support/line_bytes.h"
 
 namespace taviron::services {
 namespace {
 
-using testing::Connected;
-using testing::kClear;
-using testing::kLineEnd;
-using testing::Sgr;
-using testing::Spied;
+using fixtures::Connected;
+using fixtures::kClear;
+using fixtures::kLineEnd;
+using fixtures::Sgr;
+using fixtures::Spied;
 
 constexpr int kBrown = 6;
 constexpr int kYellow = 14;
@@ -42,11 +43,11 @@ void SetFigures(Session& s) {
 
 TEST(ShowStatistics, SendsTheWholeCopyInFiveDrainedGroups) {
   Connected c;
-  SetFigures(c.session);
-  c.session.wantsChat = true;
+  SetFigures(c.s);
+  c.s.wantsChat = true;
   c.m.clock.Script({{.line = "\r"}});
 
-  ShowStatistics(c.session);
+  ShowStatistics(c.s);
 
   const std::string le(kLineEnd);
   const std::vector<std::string> expected = {
@@ -69,11 +70,11 @@ TEST(ShowStatistics, SendsTheWholeCopyInFiveDrainedGroups) {
 
 TEST(ShowStatistics, DrawsTheLocalCopyInBrownAndYellow) {
   Connected c;
-  SetFigures(c.session);
-  c.session.wantsChat = true;
+  SetFigures(c.s);
+  c.s.wantsChat = true;
   c.m.clock.Script({{.line = "\r"}});
 
-  ShowStatistics(c.session);
+  ShowStatistics(c.s);
 
   const auto& screen = c.m.screen;
   const std::vector<std::string> rows = {
@@ -120,7 +121,7 @@ TEST(ShowStatistics, SendsTheCallersCopyBeforeDrawingTheLocalOne) {
   c.line.onDrain = check;
   c.m.clock.Script({{.keys = {"\r"}}});
 
-  ShowStatistics(c.session);
+  ShowStatistics(c.s);
 
   EXPECT_FALSE(localDrawnWhileSending);
   EXPECT_TRUE(c.m.screen.RowText(1).starts_with("Statistics on Harbour Lights BBS"));
@@ -142,10 +143,10 @@ class Figures : public ::testing::TestWithParam<FigureCase> {};
 TEST_P(Figures, ShowOnBothSides) {
   const FigureCase& f = GetParam();
   Connected c;
-  f.set(c.session);
+  f.set(c.s);
   c.m.clock.Script({{.line = "\r"}});
 
-  ShowStatistics(c.session);
+  ShowStatistics(c.s);
 
   EXPECT_EQ(c.m.screen.RowText(f.row), Padded(f.label + f.shown));
   EXPECT_NE(c.m.line.sent.find(Labelled(f.label, f.shown)), std::string::npos);
@@ -180,17 +181,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShowStatistics, ShowsTheTotalsAsTheyStandEachTime) {
   Connected c;
-  SetFigures(c.session);
+  SetFigures(c.s);
   c.m.clock.Script({{.line = "\r"}, {.line = "\r"}});
-  ShowStatistics(c.session);
+  ShowStatistics(c.s);
 
   // What the transfer accounting changes between two visits.
-  c.session.caller.downloads += 2;
-  c.session.caller.downloadKB += 350;
-  c.session.clock.minutesUsed += 12;
+  c.s.caller.downloads += 2;
+  c.s.caller.downloadKB += 350;
+  c.s.clock.minutesUsed += 12;
   c.m.line.sent.clear();
   c.m.line.drains.clear();
-  ShowStatistics(c.session);
+  ShowStatistics(c.s);
 
   EXPECT_EQ(c.m.screen.RowText(10), Padded("Downloads in Times     : 9 "));
   EXPECT_EQ(c.m.screen.RowText(11), Padded("Downloads in KiloBytes : 4850 "));
@@ -207,7 +208,7 @@ TEST(ShowStatistics, InLocalModeSendsNothingAndDrawsTheLocalCopy) {
   c.m.line.incoming.push_back('\r');  // never read in local mode
   c.m.clock.Script({{.keys = {"\r"}}});
 
-  ShowStatistics(c.session);
+  ShowStatistics(c.s);
 
   EXPECT_TRUE(c.m.line.sent.empty());
   EXPECT_TRUE(c.m.line.drains.empty());
@@ -219,14 +220,14 @@ TEST(ShowStatistics, InLocalModeSendsNothingAndDrawsTheLocalCopy) {
 TEST(ShowStatistics, WaitsForEnterOnlyAndKeepsTheStatusLayout) {
   for (int mode : {1, 2, 3, 4}) {
     Connected c;
-    c.session.statusMode = mode;
+    c.s.statusMode = mode;
     c.m.clock.Script({{.line = " "}, {.keys = {"x"}}, {.line = "\r"}});
 
-    ShowStatistics(c.session);
+    ShowStatistics(c.s);
 
     EXPECT_EQ(c.m.clock.waitTimeouts.size(), 3u) << "layout " << mode;
     EXPECT_TRUE(c.m.clock.script.empty()) << "layout " << mode;
-    EXPECT_EQ(c.session.statusMode, mode);
+    EXPECT_EQ(c.s.statusMode, mode);
   }
 }
 

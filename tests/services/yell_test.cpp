@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "service_fixture.h"
+#include "tests/support/caller_bench.h"
+#include "tests/support/line_bytes.h"
 
 namespace taviron::services {
 namespace {
 
-using testing::CallerTerminal;
-using testing::Connected;
+using fixtures::CallerTerminal;
+using fixtures::Connected;
 
 const std::string kBlank(80, ' ');
 const std::string kMarkers = [] {
@@ -89,10 +90,10 @@ TEST_P(YellHours, DecideTheLocalBeeps) {
   const BeepCase& b = GetParam();
   Connected c;
   c.m.clock.SetTime(b.hours, b.minutes);
-  c.session.clock.lastMinuteStamp = c.m.clock.TimeOfDay().substr(0, 5);
+  c.s.clock.lastMinuteStamp = c.m.clock.TimeOfDay().substr(0, 5);
   c.m.clock.Script({{.line = "\r"}});
 
-  YellToSysop(c.session);
+  YellToSysop(c.s);
 
   EXPECT_EQ(c.m.beeper.beeps, b.beeps);
   EXPECT_EQ(Bells(c.m.line.sent), 10);
@@ -110,23 +111,23 @@ class LocalAnswer : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(LocalAnswer, EndsTheYellInTheFirstCycle) {
   Connected c;
-  c.session.wantsChat = true;  // as the main menu leaves it
+  c.s.wantsChat = true;  // as the main menu leaves it
   c.m.clock.Script({AtSleep({.keys = {GetParam()}})});
 
-  YellToSysop(c.session);
+  YellToSysop(c.s);
 
-  EXPECT_FALSE(c.session.wantsChat);
+  EXPECT_FALSE(c.s.wantsChat);
   EXPECT_EQ(c.m.clock.sleeps.size(), 1u);  // found by the check after the pause
   EXPECT_EQ(c.m.beeper.beeps, 1);
   EXPECT_TRUE(c.m.keyboard.keys.empty());
-  EXPECT_EQ(c.session.statusMode, 1);  // F1 is no hot key here
+  EXPECT_EQ(c.s.statusMode, 1);  // F1 is no hot key here
   for (int row : {21, 22, 23}) EXPECT_EQ(c.m.screen.RowText(row), kBlank) << "row " << row;
 
   const std::string& sent = c.m.line.sent;
   EXPECT_EQ(Bells(sent), 1);
   EXPECT_EQ(sent.find("sysop is available"), std::string::npos);
   const std::string blanking =
-      testing::Sgr("35;40;1") + "\x1B[21;1H" + kBlank + "\x1B[22;1H" + kBlank;
+      fixtures::Sgr("35;40;1") + "\x1B[21;1H" + kBlank + "\x1B[22;1H" + kBlank;
   EXPECT_TRUE(sent.ends_with(blanking));
 }
 
@@ -144,9 +145,9 @@ TEST(YellToSysop, CtrlCFromTheCallerEndsItUnanswered) {
     for (int row : {21, 22, 23}) shown.push_back(c.m.screen.RowText(row));
   };
 
-  YellToSysop(c.session);
+  YellToSysop(c.s);
 
-  EXPECT_TRUE(c.session.wantsChat);
+  EXPECT_TRUE(c.s.wantsChat);
   EXPECT_EQ(c.m.clock.sleeps.size(), 1u);
   EXPECT_EQ(Bells(c.m.line.sent), 1);
   ASSERT_EQ(shown.size(), 3u);
@@ -158,35 +159,35 @@ TEST(YellToSysop, CtrlCFromTheCallerEndsItUnanswered) {
 
 TEST(YellToSysop, OtherCallerBytesNeitherStopNorAnswer) {
   Connected c;
-  c.session.wantsChat = true;
+  c.s.wantsChat = true;
   // Enter, Space, a letter and Escape arrive together; each check takes one.
   c.m.clock.Script({AtSleep({.line = "\r a\x1B"}), {.line = "\r"}});
   std::vector<std::size_t> waitingAtSleep;
   c.m.clock.onWait = [&] { waitingAtSleep.push_back(c.m.line.incoming.size()); };
 
-  YellToSysop(c.session);
+  YellToSysop(c.s);
 
   ASSERT_GE(waitingAtSleep.size(), 3u);
   EXPECT_EQ(waitingAtSleep[1], 2u);  // two checks since the bytes came
   EXPECT_EQ(waitingAtSleep[2], 0u);
   EXPECT_EQ(c.m.clock.sleeps.size(), 20u);
   EXPECT_EQ(Bells(c.m.line.sent), 10);
-  EXPECT_TRUE(c.session.wantsChat);
+  EXPECT_TRUE(c.s.wantsChat);
   EXPECT_NE(c.m.line.sent.find(kNoAnswer1), std::string::npos);
 }
 
 TEST(YellToSysop, TenCyclesUnansweredShowTheMessageAndWaitForEnterOnly) {
   Connected c;
-  c.session.wantsChat = false;
+  c.s.wantsChat = false;
   c.m.clock.Script({{.line = " "}, {.keys = {"q"}}, {.line = "\x03"}, {.line = "\r"}});
 
-  YellToSysop(c.session);
+  YellToSysop(c.s);
 
-  EXPECT_TRUE(c.session.wantsChat);
+  EXPECT_TRUE(c.s.wantsChat);
   EXPECT_EQ(c.m.clock.waitTimeouts.size(), 4u);
   EXPECT_TRUE(c.m.clock.script.empty());
 
-  const std::string sgr = testing::Sgr("35;40;1");
+  const std::string sgr = fixtures::Sgr("35;40;1");
   std::string expected = sgr + "\x1B[21;1H" + "Yelling at sysop, Ctrl-C stops." + "\x1B[22;1H";
   for (int column = 1; column <= 73; column += 8) {
     expected += "\x1B[22;" + std::to_string(column) + "H" + "\x1B[31;40;1m" + "<<" +
@@ -217,7 +218,7 @@ TEST(YellToSysop, MarkersFillRowTwentyTwoOnBothSides) {
       colours.push_back(c.m.screen.At(22, column).foreground);
   };
 
-  YellToSysop(c.session);
+  YellToSysop(c.s);
 
   EXPECT_EQ(local, kMarkers);
   EXPECT_EQ(callerRow, kMarkers);
@@ -229,13 +230,13 @@ TEST(YellToSysop, InLocalModeNeitherSendsNorReadsTheLine) {
   c.m.line.incoming.push_back(3);  // a Ctrl-C that must not be seen
   c.m.clock.Script({{.keys = {"\r"}}});
 
-  YellToSysop(c.session);
+  YellToSysop(c.s);
 
   EXPECT_EQ(c.m.clock.sleeps.size(), 20u);
   EXPECT_TRUE(c.m.line.sent.empty());
   EXPECT_TRUE(c.m.line.drains.empty());
   EXPECT_EQ(c.m.line.incoming.size(), 1u);
-  EXPECT_TRUE(c.session.wantsChat);
+  EXPECT_TRUE(c.s.wantsChat);
 }
 
 TEST(YellToSysop, AltHDuringTheClosingWaitEndsTheSession) {
@@ -243,12 +244,12 @@ TEST(YellToSysop, AltHDuringTheClosingWaitEndsTheSession) {
   c.m.clock.Script({AtSleep({.line = "\x03"}), {.keys = {fake::kAltH}}});
 
   try {
-    YellToSysop(c.session);
+    YellToSysop(c.s);
     FAIL() << "the session went on";
   } catch (const SessionEnded& ended) {
     EXPECT_EQ(ended.reason, EndReason::SysopHangUp);
   }
-  EXPECT_TRUE(c.session.wantsChat);
+  EXPECT_TRUE(c.s.wantsChat);
 }
 
 }  // namespace

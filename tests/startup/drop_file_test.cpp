@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/support/bbs_fixtures.h"
+#include "tests/support/line_bytes.h"
+#include "tests/support/session_bench.h"
 
 namespace taviron::startup {
 namespace {
@@ -173,20 +175,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenCallerLineTest, ::testing::ValuesIn(kOpenCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 // StartSession enters the main menu; with no items built in, 7 ends it.
-struct StartedSession {
-  fake::FakeMachine m;
-  Session session{m.platform};
+struct StartedSession : fixtures::SessionBench {
   std::optional<EndReason> ended;
   bool refused = false;
 
-  StartedSession(const std::string& settings, bool ansi) {
-    session.drop.portName = "COM1";
-    session.drop.lineSettings = settings;
-    session.caller.ansiGraphics = ansi;
-    session.clock.minutesAllowed = 60;
+  StartedSession(const std::string& settings, bool ansi) : SessionBench(false) {
+    s.drop.portName = "COM1";
+    s.drop.lineSettings = settings;
+    s.caller.ansiGraphics = ansi;
     m.clock.Script({{.line = "7", .keys = {"7"}}});
     try {
-      StartSession(session, MenuItems{});
+      StartSession(s, MenuItems{});
     } catch (const SessionEnded& end) {
       ended = end.reason;
     } catch (const CallerRefused&) {
@@ -196,42 +195,44 @@ struct StartedSession {
 };
 
 TEST(StartSession, RemoteCallerWithAnsiIsGreetedBeforeTheMenu) {
-  StartedSession s("2400,N,8,1", true);
-  EXPECT_TRUE(s.session.remoteMode);
-  EXPECT_FALSE(s.m.screen.CursorVisible());
-  EXPECT_EQ(s.ended, EndReason::NormalEnd);
-  EXPECT_EQ(s.m.line.sent.rfind("\x1b[33;40;0m\r\x1b[32;40;1m\x1b[2J", 0), 0u);
+  StartedSession run("2400,N,8,1", true);
+  EXPECT_TRUE(run.s.remoteMode);
+  EXPECT_FALSE(run.m.screen.CursorVisible());
+  EXPECT_EQ(run.ended, EndReason::NormalEnd);
+  EXPECT_EQ(run.m.line.sent.rfind("\x1b[33;40;0m\r\x1b[32;40;1m\x1b[2J", 0), 0u);
 }
 
 TEST(StartSession, LocalSessionSendsNothingWithOrWithoutAnsi) {
   for (bool ansi : {true, false}) {
-    StartedSession s("0,N,8,1", ansi);
-    EXPECT_FALSE(s.session.remoteMode);
-    EXPECT_EQ(s.ended, EndReason::NormalEnd) << "ansi " << ansi;
-    EXPECT_TRUE(s.m.line.sent.empty());
-    EXPECT_TRUE(s.m.line.openRequests.empty());
-    EXPECT_EQ(s.m.screen.RowText(3).substr(28, 20), "SELECT THINGS TO DO:");
+    StartedSession run("0,N,8,1", ansi);
+    EXPECT_FALSE(run.s.remoteMode);
+    EXPECT_EQ(run.ended, EndReason::NormalEnd) << "ansi " << ansi;
+    EXPECT_TRUE(run.m.line.sent.empty());
+    EXPECT_TRUE(run.m.line.openRequests.empty());
+    EXPECT_EQ(run.m.screen.RowText(3).substr(28, 20), "SELECT THINGS TO DO:");
   }
 }
 
 TEST(StartSession, RemoteCallerWithoutAnsiIsRefused) {
-  StartedSession s("2400,N,8,1", false);
-  ASSERT_TRUE(s.refused);
-  const std::string crlfcr = "\r\n\r";
+  StartedSession run("2400,N,8,1", false);
+  ASSERT_TRUE(run.refused);
   const std::vector<std::string> groups = {
       "\f"
       "Sorry, this program requires ANSI graphics to be abled to run properly." +
-          crlfcr + "If you are running with a newer communication program like Telix," + crlfcr +
-          "TeleMate, Procomm, QModem and the other ones, then read the manual or" + crlfcr,
-      "documentation about running in ANSI Graphics mode." + crlfcr +
-          "If your sysop doesn't uses ANSI Graphics, then he's not abled to run" + crlfcr +
-          "this program either...wait, returning to BBS..." + crlfcr,
+          fixtures::kLineEnd + "If you are running with a newer communication program like Telix," +
+          fixtures::kLineEnd +
+          "TeleMate, Procomm, QModem and the other ones, then read the manual or" +
+          fixtures::kLineEnd,
+      "documentation about running in ANSI Graphics mode." + fixtures::kLineEnd +
+          "If your sysop doesn't uses ANSI Graphics, then he's not abled to run" +
+          fixtures::kLineEnd + "this program either...wait, returning to BBS..." +
+          fixtures::kLineEnd,
       ""};
-  EXPECT_EQ(s.m.line.DrainGroups(), groups);
-  EXPECT_EQ(s.m.clock.sleeps, std::vector<double>{10});
+  EXPECT_EQ(run.m.line.DrainGroups(), groups);
+  EXPECT_EQ(run.m.clock.sleeps, std::vector<double>{10});
   // Nothing was shown locally and the script's key was never asked for.
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.m.screen.RowText(row), std::string(80, ' '));
-  EXPECT_EQ(s.m.clock.script.size(), 1u);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(run.m.screen.RowText(row), std::string(80, ' '));
+  EXPECT_EQ(run.m.clock.script.size(), 1u);
 }
 
 }  // namespace

@@ -10,26 +10,22 @@
 
 #include "console/console.h"
 #include "tests/startup/menu_bytes.h"
-#include "tests/support/bbs_fixtures.h"
+#include "tests/support/session_bench.h"
 
 namespace taviron::startup {
 namespace {
 
 using expected::MenuBytes;
 
-struct MenuFixture {
-  fake::FakeMachine m;
-  Session session{m.platform};
-  explicit MenuFixture(bool remote) {
-    session.remoteMode = remote;
-    session.clock.minutesAllowed = 60;
-    session.caller.userName = "Jane Doe";
-    session.caller.city = "Springfield";
+struct MenuFixture : fixtures::SessionBench {
+  explicit MenuFixture(bool remote) : SessionBench(remote) {
+    s.caller.userName = "Jane Doe";
+    s.caller.city = "Springfield";
   }
   // Runs the menu until it ends the session; the reason it ended with.
   EndReason Run(const MenuItems& items) {
     try {
-      MainMenu(session, items);
+      MainMenu(s, items);
     } catch (const SessionEnded& end) {
       return end.reason;
     }
@@ -38,7 +34,7 @@ struct MenuFixture {
 
 TEST(DrawMainMenu, RemoteCallerReceivesTheMenuAndNothingOfTheBox) {
   MenuFixture f(true);
-  DrawMainMenu(f.session);
+  DrawMainMenu(f.s);
   EXPECT_EQ(f.m.line.sent, MenuBytes());
   // One drain per PrintAt and a last one before the box.
   EXPECT_EQ(f.m.line.drains.size(), 1u + 1u + 21u + 1u);
@@ -48,10 +44,10 @@ TEST(DrawMainMenu, RemoteCallerReceivesTheMenuAndNothingOfTheBox) {
 
 TEST(DrawMainMenu, LocalScreenShowsTheMenuWithTheHotKeyLine) {
   MenuFixture f(true);
-  DrawMainMenu(f.session);
+  DrawMainMenu(f.s);
   const auto& screen = f.m.screen;
-  EXPECT_EQ(f.session.screenTag, "MAIN");
-  EXPECT_EQ(f.session.statusMode, 1);
+  EXPECT_EQ(f.s.screenTag, "MAIN");
+  EXPECT_EQ(f.s.statusMode, 1);
   for (int column = 1; column <= 80; ++column) {
     EXPECT_EQ(screen.At(1, column).foreground, 0);
     EXPECT_EQ(screen.At(1, column).background, 3);
@@ -73,7 +69,7 @@ TEST(DrawMainMenu, LocalModeShowsTheNoticeInTheBoxForTwoSeconds) {
   MenuFixture f(false);
   platform::ScreenModel during;
   f.m.clock.onWait = [&] { during = f.m.screen; };
-  DrawMainMenu(f.session);
+  DrawMainMenu(f.s);
   EXPECT_EQ(f.m.clock.sleeps, std::vector<double>{2});
   EXPECT_TRUE(f.m.line.sent.empty());
 
@@ -181,10 +177,10 @@ TEST(MainMenu, YellSetsTheChatWishWithoutRedrawing) {
   f.m.clock.Script({{.line = "3"}, {.line = "7"}});
   EXPECT_EQ(f.Run(menu), EndReason::NormalEnd);
   EXPECT_EQ(statusDuringYell.substr(68, 12), " Wants Chat ");
-  EXPECT_TRUE(f.session.wantsChat);
+  EXPECT_TRUE(f.s.wantsChat);
   EXPECT_EQ(f.m.screen.RowText(25).substr(68, 12), " Wants Chat ");
   EXPECT_EQ(f.m.line.sent, MenuBytes() + "<yell>");
-  EXPECT_EQ(f.session.statusMode, 1);
+  EXPECT_EQ(f.s.statusMode, 1);
 }
 
 TEST(MainMenu, KeyLoopWaitsInsteadOfSpinning) {

@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "tests/support/line_bytes.h"
+
 namespace taviron::startup::expected {
 
-inline std::string Esc(const std::string& sequence) {
-  return "\x1b[" + sequence;
-}
+using fixtures::Esc;
 inline std::string At(int row, int column, const std::string& text) {
-  return Esc(std::to_string(row) + ";" + std::to_string(column) + "H") + text;
+  return fixtures::Goto(row, column) + text;
 }
 
 // What a remote caller receives for one drawing of the menu.

@@ -8,17 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bbs_fixtures.h"
+#include "tests/support/session_bench.h"
 
 namespace taviron::startup {
 namespace {
 
-struct ScreenFixture {
-  fake::FakeMachine m;
-  Session session{m.platform};
-  explicit ScreenFixture(bool remote) {
-    session.remoteMode = remote;
-    session.clock.minutesAllowed = 60;
+struct ScreenFixture : fixtures::SessionBench {
+  explicit ScreenFixture(bool remote) : SessionBench(remote) {
     // Something on the screen beforehand, to see that it is cleared.
     m.screen.MoveCursor(20, 1);
     m.screen.Print("old text");
@@ -51,7 +47,7 @@ TEST_P(StartupErrorScreenTest, PrintsItsLinesLocallyInBrightRed) {
   const auto& c = GetParam();
   ScreenFixture f(true);
   try {
-    ShowErrorScreen(f.session, c.mode);
+    ShowErrorScreen(f.s, c.mode);
   } catch (const SessionEnded& end) {
     EXPECT_EQ(end.reason, EndReason::AfterError);
   }
@@ -105,7 +101,7 @@ TEST(GeneralErrorScreen, LocalModeShowsSixLinesThenTheReturnLine) {
   std::vector<std::string> duringPause;
   f.m.clock.onWait = [&] { duringPause = Rows(f.m.screen, 24); };
   try {
-    GeneralErrorScreen(f.session);
+    GeneralErrorScreen(f.s);
   } catch (const SessionEnded& end) {
     EXPECT_EQ(end.reason, EndReason::AfterError);
   }
@@ -125,17 +121,17 @@ TEST(GeneralErrorScreen, StaysWholeWhenTheTimeRunsOutWhileItIsDrawn) {
   // line's, after the pause.
   for (const bool atTheLastLine : {false, true}) {
     ScreenFixture f(false);
-    f.session.clock.minutesAllowed = 1;
-    f.session.clock.minutesUsed = 0;
-    f.session.clock.lastMinuteStamp = atTheLastLine ? "12:00" : "11:59";
+    f.s.clock.minutesAllowed = 1;
+    f.s.clock.minutesUsed = 0;
+    f.s.clock.lastMinuteStamp = atTheLastLine ? "12:00" : "11:59";
     f.m.clock.SetTime(12, 0, atTheLastLine ? 59 : 0);
     try {
-      GeneralErrorScreen(f.session);
+      GeneralErrorScreen(f.s);
       ADD_FAILURE() << "the session did not end";
     } catch (const SessionEnded& end) {
       EXPECT_EQ(end.reason, EndReason::AfterError) << atTheLastLine;
     }
-    EXPECT_EQ(f.session.clock.MinutesLeft(), 0) << atTheLastLine;
+    EXPECT_EQ(f.s.clock.MinutesLeft(), 0) << atTheLastLine;
     std::vector<std::string> expected(24, "");
     for (const auto& [row, text] : kGeneralLines) expected[row - 1] = text;
     expected[11] = kReturningAfterError;
@@ -145,7 +141,7 @@ TEST(GeneralErrorScreen, StaysWholeWhenTheTimeRunsOutWhileItIsDrawn) {
 
 TEST(GeneralErrorScreen, RemoteCallerReceivesTheSameScreen) {
   ScreenFixture f(true);
-  EXPECT_THROW(GeneralErrorScreen(f.session), SessionEnded);
+  EXPECT_THROW(GeneralErrorScreen(f.s), SessionEnded);
   std::string expected = "\x1b[31;40;1m\x1b[2J";
   for (const auto& [row, text] : kGeneralLines) {
     expected += "\x1b[" + std::to_string(row) + ";1H" + text;
@@ -171,7 +167,7 @@ class DrawFinalScreenTest : public ::testing::TestWithParam<FinalCase> {};
 
 TEST_P(DrawFinalScreenTest, ShowsTheReasonOnBothSidesInBrightGreen) {
   ScreenFixture f(true);
-  DrawFinalScreen(f.session, GetParam().reason);
+  DrawFinalScreen(f.s, GetParam().reason);
   const std::string returning = "Returning to BBS..............................";
   EXPECT_EQ(f.m.line.sent,
             "\x1b[32;40;1m\x1b[2J\x1b[1;1H" + GetParam().line + "\x1b[2;1H" + returning);
@@ -192,17 +188,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DrawFinalScreen, AfterErrorLeavesTheScreenAsItIs) {
   ScreenFixture f(true);
   const platform::ScreenModel before = f.m.screen;
-  DrawFinalScreen(f.session, EndReason::AfterError);
+  DrawFinalScreen(f.s, EndReason::AfterError);
   EXPECT_EQ(Rows(f.m.screen, 25), Rows(before, 25));
   EXPECT_TRUE(f.m.line.sent.empty());
 }
 
 TEST(DrawFinalScreen, TimeRunningOutWhilePrintingEndsTheSessionAgain) {
   ScreenFixture f(false);
-  f.session.clock.lastMinuteStamp = "11:59";
-  f.session.clock.minutesUsed = 59;
+  f.s.clock.lastMinuteStamp = "11:59";
+  f.s.clock.minutesUsed = 59;
   try {
-    DrawFinalScreen(f.session, EndReason::NormalEnd);
+    DrawFinalScreen(f.s, EndReason::NormalEnd);
     FAIL() << "the clock did not end the session";
   } catch (const SessionEnded& end) {
     EXPECT_EQ(end.reason, EndReason::TimeLimit);

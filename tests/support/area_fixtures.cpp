@@ -1,7 +1,9 @@
-// FLSEARCH.BBS records for tests.
+// FLSEARCH.BBS records and the file-area fixture.
 #include "tests/support/area_fixtures.h"
 
 #include <algorithm>
+
+#include "areas/area_table.h"
 
 namespace taviron::fixtures {
 namespace {
@@ -40,6 +42,17 @@ std::vector<AreaRecord> OpenAreas(int count, const std::string& path) {
   for (int n = 1; n <= count; ++n)
     records.push_back(AreaRecord{.name = "Area " + std::to_string(n), .path = path});
   return records;
+}
+
+AreaDoor::AreaDoor(int capacity) {
+  m.memory.bytes = 384ULL * static_cast<unsigned>(capacity);
+  s.config.systemDir = "C:\\BBS";
+  s.caller.securityLevel = 100;
+  areas::SizeTables(s);
+}
+
+void AreaDoor::PutAreas(const std::vector<AreaRecord>& records) {
+  m.files.Put(kAreaFile, FlsearchFile(records));
 }
 
 }  // namespace taviron::fixtures

@@ -1,5 +1,6 @@
-// Builds FLSEARCH.BBS files for tests: 253-byte area records, with the length
-// bytes open to override so that malformed records are easy to make.
+// The file-area layer of the session fixtures, and builders of FLSEARCH.BBS
+// files: 253-byte area records, with the length bytes open to override so
+// that malformed records are easy to make.
 #pragma once
 
 #include <array>
@@ -7,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/session_bench.h"
 
 namespace taviron::fixtures {
 
@@ -32,5 +35,14 @@ std::string FlsearchFile(const std::vector<AreaRecord>& records);
 
 // `count` open areas named "Area 1" ... with the path `path`.
 std::vector<AreaRecord> OpenAreas(int count, const std::string& path = "C:\\FILES");
+
+inline constexpr char kAreaFile[] = "C:\\BBS\\FLSEARCH.BBS";
+
+// A connected caller with security 100, the BBS in C:\BBS and tables sized
+// for `capacity` areas.
+struct AreaDoor : SessionBench {
+  explicit AreaDoor(int capacity = 200);
+  void PutAreas(const std::vector<AreaRecord>& records);
+};
 
 }  // namespace taviron::fixtures

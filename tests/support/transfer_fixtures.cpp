@@ -54,15 +54,12 @@ TransferBench::TransferBench() {
   m.files.MakeDirectory(kAreaDir);
   PutExitInfo(m);
 
-  s.remoteMode = true;
   s.drop.portName = "COM1";
   s.drop.lineSettings = "2400,N,8,1";
   s.caller.securityLevel = 100;
   s.caller.dailyLimitKB = 1000;
 
   // 12:00 already seen: the checks inside the door count no minute.
-  m.clock.SetTime(12, 0, 0);
-  s.clock.minutesAllowed = 60;
   s.clock.minutesUsed = 0;
   s.clock.lastMinuteStamp = "12:00";
 

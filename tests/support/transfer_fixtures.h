@@ -1,13 +1,12 @@
-// Builders for the transfer tests: LIMITS.BBS records, transfer-log lines and
-// a session set up for the download check on the fake machine.
+// Builders for the transfer tests: LIMITS.BBS records, transfer-log lines, and
+// the download-check layer of the session fixtures.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_machine.h"
-#include "session/session.h"
+#include "tests/support/session_bench.h"
 
 namespace taviron::fixtures {
 
@@ -43,10 +42,8 @@ std::vector<std::string> EarlierRunLines(int count);
 // C:\FILES, the work and transfer-program directories, EXITINFO.BBS in
 // C:\BBS, a remote caller at 2400 bps with 60 minutes left and a daily
 // limit of 1000 KB, and a clock that sees no change of minute.
-struct TransferBench {
+struct TransferBench : SessionBench {
   TransferBench();
-  fake::FakeMachine m;
-  Session s{m.platform};
 
   // Fills the DownloadList of area 1 with 12-character fields.
   void Select(const std::vector<std::string>& names);
