@@ -50,7 +50,9 @@ std::optional<int> Reap(pid_t pid, std::chrono::milliseconds limit) {
   }
 }
 
-pid_t ParentOf(pid_t pid) {
+}  // namespace
+
+pid_t ParentPid(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const std::size_t close = text.rfind(')');
@@ -61,6 +63,8 @@ pid_t ParentOf(pid_t pid) {
   if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) != 2) return -1;
   return state == 'Z' ? -1 : parent;
 }
+
+namespace {
 
 std::vector<pid_t> AllProcesses() {
   std::vector<pid_t> pids;
@@ -157,7 +161,7 @@ std::optional<int> InetdAdapter::WaitForExit(std::chrono::milliseconds limit) {
 std::vector<pid_t> Descendants(pid_t ancestor) {
   std::vector<pid_t> found;
   for (pid_t pid : AllProcesses()) {
-    for (pid_t at = ParentOf(pid); at > 1; at = ParentOf(at)) {
+    for (pid_t at = ParentPid(pid); at > 1; at = ParentPid(at)) {
       if (at == ancestor) {
         found.push_back(pid);
         break;

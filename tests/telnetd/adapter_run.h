@@ -55,6 +55,8 @@ class InetdAdapter {
   bool reaped_ = false;
 };
 
+// The parent of a running process, -1 when it is gone.
+pid_t ParentPid(pid_t pid);
 // Every process descended from `ancestor`.
 std::vector<pid_t> Descendants(pid_t ancestor);
 // Every process whose working directory lies in `directory`.

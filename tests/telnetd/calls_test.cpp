@@ -2,18 +2,23 @@
 // menu byte for byte as a caller on a separate line does; a client that
 // refuses every option is served all the same; nodes are taken one per call
 // and released; the one-call mode of inetd; the sysop's start command.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "tests/e2e/sample_bbs.h"
@@ -235,6 +240,82 @@ TEST(TelnetCalls, AFailingStartCommandTellsTheCallerTheNodeIsNotAvailable) {
   EXPECT_EQ(caller.Received(), "This node is not available now.\r\n");
   EXPECT_TRUE(ProcessesIn(node.Root()).empty());
   EXPECT_TRUE(NodeIsFree(node.Door()));
+}
+
+long StatusKb(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+  }
+  return -1;
+}
+
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long ticks = 0;
+  // Fields 14 and 15 (user and system time); the state is field 3.
+  for (int at = 3; at <= 15 && fields >> field; ++at) {
+    if (at >= 14) ticks += std::stol(field);
+  }
+  return ticks;
+}
+
+// Writes everything, pumping the caller so that neither side stalls.
+void Flood(TelnetCaller& caller, int socket, const std::string& bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t put = ::send(socket, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (put > 0) at += static_cast<std::size_t>(put);
+    caller.Pump(put > 0 ? 0 : 20);
+  }
+}
+
+TEST(TelnetCalls, AHostileClientIsServedInBoundedMemoryWithoutASpin) {
+  SampleBbs node(SampleBbs::Mode::Remote);
+  ListeningAdapter adapter({node.Door().string()});
+  // The caller's raw socket is written directly, around its telnet client.
+  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(adapter.Port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  TelnetCaller caller(socket, true, TelnetCaller::Options::Agree);
+  ASSERT_TRUE(caller.WaitFor("Return to BBS")) << caller.Screen().Dump();
+  std::vector<pid_t> calls;
+  for (pid_t pid : Descendants(adapter.Pid())) {
+    if (ParentPid(pid) == adapter.Pid()) calls.push_back(pid);
+  }
+  ASSERT_EQ(calls.size(), 1u);
+  const pid_t call = calls.front();
+  const long residentBefore = StatusKb(call, "VmRSS:");
+
+  // An endless subnegotiation, a million IAC bytes inside it, then its end,
+  // then a million IAC bytes as data and garbage commands.
+  std::string hostile = "\xFF\xFA\x18";
+  hostile += std::string(2 << 20, 'x');
+  hostile += std::string(1 << 20, '\xFF');
+  hostile += "\xFF\xF0";
+  hostile += std::string(1 << 20, '\xFF');
+  for (int i = 0; i < 100000; ++i) hostile += "\xFF\xFA\x01\xFF\x07\xFF\xF9\xFF\xFB";
+  Flood(caller, socket, hostile);
+  caller.Pump(500);
+
+  // The peak the call's process reached stays far below what it was sent.
+  const long peak = StatusKb(call, "VmHWM:");
+  EXPECT_LT(peak - residentBefore, 4 * 1024) << "KiB above the resident size before";
+  // Idle again: no CPU spent while nothing comes.
+  caller.WaitUntil([] { return false; }, 1000ms);
+  const long ticksBefore = CpuTicks(call);
+  caller.WaitUntil([] { return false; }, 1000ms);
+  EXPECT_LE(CpuTicks(call) - ticksBefore, 2);
+  // And the call goes on.
+  caller.Type("\xFF\xF0\r5");
+  EXPECT_TRUE(caller.WaitFor("Press <ENTER> to continue.", 60s)) << caller.Screen().Dump();
 }
 
 }  // namespace
