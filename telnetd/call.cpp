@@ -185,8 +185,9 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     if (ending != 0 || DoorEnded(door)) break;
   }
 
+  int status = 0;
   if (DoorEnded(door)) {
-    WaitForDoor(door, signals, -1);
+    WaitForDoor(door, signals, -1, &status);
   } else {
     // The caller hung up (or the adapter is told to end): the door's line
     // goes down with SIGHUP, and it reads EIO from COM1 from now on.
@@ -202,7 +203,11 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   }
   UnlinkComEntry(node->Directory(), line->slavePath);
   CloseConnection(in, out);
-  Log("node " + std::to_string(node->Position()) + ": the door ended");
+  // 127: the door could not be run (exec failed after the fork).
+  Log("node " + std::to_string(node->Position()) +
+      (WIFEXITED(status) && WEXITSTATUS(status) == 127
+           ? std::string(": the door could not be run: ") + options.door
+           : std::string(": the door ended")));
   ::close(signals);
   return 0;
 }

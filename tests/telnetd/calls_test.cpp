@@ -195,6 +195,13 @@ TEST(TelnetCalls, TwoCallsTakeTwoNodesAThirdIsToldAllAreBusyAndAHangUpFreesANode
   EXPECT_FALSE(NodeIsFree(first.Door()));
   EXPECT_TRUE(two.Screen().Shows("Return to BBS"));
   EXPECT_FALSE(two.Closed());
+
+  // SIGTERM to the adapter ends both calls as hang-ups, and it.
+  EXPECT_EQ(adapter.Stop(), 0);
+  EXPECT_TRUE(two.WaitForClose());
+  EXPECT_TRUE(four.WaitForClose());
+  EXPECT_TRUE(ProcessesIn(first.Root()).empty());
+  EXPECT_TRUE(ProcessesIn(second.Root()).empty());
 }
 
 TEST(TelnetCalls, OneCallOnStandardInputAndOutputAsInetdHandsIt) {
