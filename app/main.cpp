@@ -13,6 +13,7 @@ int main() {
   } catch (...) {
     // Anything unforeseen still hands the line and the terminal back and
     // returns to the BBS with the door's only exit code.
+    machine->platform().log.Write("Session ended: an unforeseen error");
   }
   machine->Shutdown();
   return 0;

@@ -13,6 +13,7 @@
 #include "console/line_editor.h"
 #include "console/number_format.h"
 #include "console/status_line.h"
+#include "platform/ascii_case.h"
 #include "session/text.h"
 
 namespace taviron::areas {
@@ -110,8 +111,7 @@ void ShowSizeLine(Session& session, int row, const FileArea& area, const std::st
   Wipe(session, row, 31);
   const float total = TotalSize(session, area, pattern);
   console::Send(session, CursorTo(row) + std::string(32, ' '));
-  std::string shown = entry;
-  for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string shown = platform::UpperAscii(entry);
   console::SetColour(session, console::kFileName);
   console::PrintAt(session, row, 4, shown, console::kSameLine);
   console::SetColour(session, console::kFileSize);

@@ -26,7 +26,9 @@ void CheckClock(Session& session) {
   // One minute per change seen, however long ago the last check ran.
   clock.minuteChanged = true;
   clock.lastMinuteStamp = minute;
-  clock.minutesUsed = static_cast<std::int16_t>(clock.minutesUsed + 1);
+  // The count stops at the top of its 16-bit field, as a transfer's charge
+  // does: wrapping round would admit downloads again.
+  if (clock.minutesUsed < INT16_MAX) ++clock.minutesUsed;
 
   // The warning's own PrintAt checks the clock again; in the same minute that
   // nested check only clears MinuteChanged.

@@ -10,6 +10,7 @@
 #include "platform/memory.h"
 #include "platform/screen_model.h"
 #include "platform/serial_line.h"
+#include "platform/system_log.h"
 
 namespace taviron::platform {
 
@@ -23,6 +24,8 @@ struct Platform {
   CommandInterpreter& shell;
   Memory& memory;
   Beeper& beeper;
+  // Where a door without a local console tells the sysop what happened.
+  SystemLog& log;
 };
 
 }  // namespace taviron::platform

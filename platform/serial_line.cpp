@@ -7,6 +7,8 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace taviron::platform {
 
 namespace {
@@ -16,8 +18,7 @@ constexpr std::array<std::string_view, 11> kSpeeds = {
 
 bool EqualsFolded(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
+           return UpperAscii(x) == UpperAscii(y);
          });
 }
 
@@ -86,7 +87,7 @@ std::optional<LineSettingsRequest> ParseOpenRequest(std::string_view request) {
 
   const std::string_view parity = fields[1];
   if (parity.size() != 1) return std::nullopt;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(parity[0])));
+  const char letter = UpperAscii(parity[0]);
   if (std::string_view("NOEMS").find(letter) == std::string_view::npos) return std::nullopt;
   settings.parity = letter;
 

@@ -13,4 +13,10 @@ class SystemLog {
   virtual void Write(std::string_view line) = 0;
 };
 
+// The log of a door with a sysop at its console, who sees it all there.
+class NullSystemLog : public SystemLog {
+ public:
+  void Write(std::string_view) override {}
+};
+
 }  // namespace taviron::platform

@@ -179,6 +179,10 @@ void WriteCallerCounters(Session& session) {
     Fail(session);
     return;
   }
+  // A record cut short since start-up is not extended: the counters stay in
+  // memory, and the file keeps every byte it has.
+  const std::optional<std::uint64_t> length = file->Length();
+  if (!length || *length < kTodayOffset) return;
   const CallerRecord& caller = session.caller;
   std::array<std::uint8_t, 8> bytes{};
   const std::array<std::uint16_t, 4> counters = {caller.uploads, caller.downloads, caller.uploadKB,

@@ -3,10 +3,14 @@
 // belongs to them and then closes the files and the caller's line.
 #include "startup/door_runner.h"
 
+#include <string>
+
+#include "platform/clock.h"
 #include "startup/caller_record.h"
 #include "startup/config.h"
 #include "startup/drop_file.h"
 #include "startup/session_end.h"
+#include "startup/session_log.h"
 
 namespace taviron::startup {
 
@@ -42,9 +46,11 @@ bool SizeTables(Session& session, const DoorParts& parts) {
   return true;
 }
 
-// Runs the session until nothing more is to be shown.
-void RunToTheEnd(Session& session, const DoorParts& parts) {
-  if (!SizeTables(session, parts)) return;
+// Runs the session until nothing more is to be shown; the system log's line
+// for the way it ended.
+std::string RunToTheEnd(Session& session, const DoorParts& parts) {
+  const std::string afterError = SessionEndLine(EndReason::AfterError);
+  if (!SizeTables(session, parts)) return afterError;
 
   enum class Stage { StartUp, ErrorScreen, FinalScreen };
   Stage stage = Stage::StartUp;
@@ -56,28 +62,28 @@ void RunToTheEnd(Session& session, const DoorParts& parts) {
       switch (stage) {
         case Stage::StartUp:
           StartUp(session, parts);
-          return;
+          return SessionEndLine(EndReason::NormalEnd);
         case Stage::ErrorScreen:
           errorScreenShown = true;
           ShowErrorScreen(session, failedUnder);
         case Stage::FinalScreen:
           DrawFinalScreen(session, reason);
-          return;
+          return SessionEndLine(reason);
       }
     } catch (const FailureRaised& failure) {
       // An error screen is the last thing shown: a failure while one is on
       // its way ends the session as it stands.
-      if (errorScreenShown) return;
+      if (errorScreenShown) return afterError;
       stage = Stage::ErrorScreen;
       failedUnder = failure.mode;
     } catch (const SessionEnded& ended) {
       // Drawing a final screen may end the session anew (the clock running
       // out inside its PrintAt); the newer reason's screen is drawn instead.
-      if (ended.reason == EndReason::AfterError) return;
+      if (ended.reason == EndReason::AfterError) return afterError;
       stage = Stage::FinalScreen;
       reason = ended.reason;
     } catch (const CallerRefused&) {
-      return;
+      return CallerRefusedLine();
     }
   }
 }
@@ -91,7 +97,11 @@ void CloseLine(Session& session) {
 
 void RunSession(Session& session, const DoorParts& parts) {
   try {
-    RunToTheEnd(session, parts);
+    session.platform.log.Write(RunToTheEnd(session, parts));
+  } catch (const platform::HostSignalled& signalled) {
+    session.platform.log.Write(HostSignalLine(signalled.signo));
+    CloseLine(session);
+    throw;
   } catch (...) {
     CloseLine(session);
     throw;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "startup/session_log.h"
 
 namespace taviron::startup {
 
@@ -89,6 +90,9 @@ void GeneralErrorScreen(Session& session) {
       {7, "           User: Contact your SysOp  and tell him  about the problem and"},
       {8, "                 make him contact us and informus aboud your problem."},
   };
+  std::array<std::string_view, std::size(kLines)> rows{};
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = kLines[i].text;
+  session.platform.log.Write(JoinedRows(rows));
   console::SetColour(session, console::kErrorScreen);
   console::ClearBoth(session);
   for (const auto& line : kLines) PrintOnErrorScreen(session, line.row, line.text);
@@ -113,6 +117,7 @@ void StartupErrorScreen(Session& session, FailureMode mode) {
     default:
       break;
   }
+  session.platform.log.Write(JoinedRows(lines));
   // The line is not open yet: the screen is local only.
   console::SetLocalColour(session, console::kErrorScreen);
   session.platform.screen.Clear();

@@ -30,4 +30,16 @@ void ChargeTally(CallerRecord& caller, SessionClock& clock, const TransferTally&
   caller.downloadKB = AddToCounter(caller.downloadKB, std::floor(tally.sBytes / 1000.0));
 }
 
+std::string TallyLine(const TransferTally& tally) {
+  const auto whole = [](double value) {
+    return std::to_string(static_cast<long long>(std::floor(std::max(value, 0.0))));
+  };
+  const auto files = [](long long count) {
+    return std::to_string(count) + (count == 1 ? " file" : " files");
+  };
+  return "Transfer: sent " + files(tally.sCount) + ", " + whole(tally.sBytes / 1000.0) +
+         " KB; received " + files(tally.rCount) + ", " + whole(tally.rBytes / 1000.0) + " KB; " +
+         whole(tally.sSeconds / 60.0) + " minutes charged";
+}
+
 }  // namespace taviron::transfer

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "session/records.h"
 #include "transfer/transfer_log.h"
@@ -20,5 +21,9 @@ std::int16_t AddToMinutes(std::int16_t minutes, double amount);
 // whole kilobytes of each direction's total, MinutesUsed the whole minutes of
 // the sending time. The receiving time is never charged.
 void ChargeTally(CallerRecord& caller, SessionClock& clock, const TransferTally& tally);
+
+// The run's tally as the system log's line: files and whole kilobytes each
+// way and the minutes charged, as ChargeTally books them.
+std::string TallyLine(const TransferTally& tally);
 
 }  // namespace taviron::transfer

@@ -67,7 +67,9 @@ void RunBiModemTransfer(Session& session) {
     session.platform.shell.RunShellCommand(program);
   }
 
-  ChargeTally(session.caller, session.clock, RunTally(session, oldLines));
+  const TransferTally tally = RunTally(session, oldLines);
+  ChargeTally(session.caller, session.clock, tally);
+  session.platform.log.Write(TallyLine(tally));
   startup::WriteCallerCounters(session);
 
   // A failure passed over during the run must not reach the next reader.

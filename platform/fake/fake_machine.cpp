@@ -320,6 +320,6 @@ void FakeCommandInterpreter::RunShellCommand(std::string_view commandLine) {
 }
 
 FakeMachine::FakeMachine()
-    : platform{files, files, line, screen, keyboard, clock, shell, memory, beeper} {}
+    : platform{files, files, line, screen, keyboard, clock, shell, memory, beeper, log} {}
 
 }  // namespace taviron::fake

@@ -167,6 +167,13 @@ class FakeBeeper : public platform::Beeper {
   int beeps = 0;
 };
 
+// Records every line written to the system log.
+class FakeSystemLog : public platform::SystemLog {
+ public:
+  void Write(std::string_view line) override { lines.emplace_back(line); }
+  std::vector<std::string> lines;
+};
+
 // One whole fake machine.
 struct FakeMachine {
   FakeMachine();
@@ -178,6 +185,7 @@ struct FakeMachine {
   FakeCommandInterpreter shell;
   FakeMemory memory;
   FakeBeeper beeper;
+  FakeSystemLog log;
   platform::Platform platform;
 };
 

@@ -13,21 +13,44 @@
 #include "platform/linux/linux_serial.h"
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/linux_signals.h"
+#include "platform/linux/linux_system_log.h"
+#include "platform/linux/local_console_choice.h"
 #include "platform/linux/terminal.h"
 
 namespace taviron::platform::linux_host {
 
+namespace {
+
+// The console of the door: the sysop's terminal when there is one that is not
+// the caller's line, else one that draws nowhere. `onTerminal` tells which.
+std::unique_ptr<TerminalConsole> OpenConsole(const LinuxSerialLine& line, bool& onTerminal) {
+  const LocalConsole choice = FindLocalConsole({line.DevicePath(1), line.DevicePath(2)});
+  std::unique_ptr<TerminalConsole> console;
+  if (choice == LocalConsole::Terminal) console = TerminalConsole::OpenTerminal();
+  onTerminal = console != nullptr;
+  if (!console) console = TerminalConsole::OpenHeadless();
+  return console;
+}
+
+std::unique_ptr<SystemLog> OpenLog(bool onTerminal) {
+  if (onTerminal) return std::make_unique<NullSystemLog>();
+  return std::make_unique<LinuxSystemLog>();
+}
+
+}  // namespace
+
 struct LinuxMachine::Parts {
-  Parts(const std::string& workingDirectory, std::unique_ptr<TerminalConsole> terminal)
+  explicit Parts(const std::string& workingDirectory)
       : resolver(workingDirectory),
         files(resolver),
         dirs(resolver),
         line(resolver.WorkingDirectory(), &signals),
-        console(std::move(terminal)),
+        console(OpenConsole(line, onTerminal)),
+        log(OpenLog(onTerminal)),
         clock(screen, *console, *console, console->InputDescriptor(), line, &signals),
-        shell(resolver, screen, *console),
-        beeper(console->InputDescriptor() >= 0 ? STDOUT_FILENO : -1),
-        platform{files, dirs, line, screen, *console, clock, shell, memory, beeper} {}
+        shell(resolver, screen, *console, onTerminal, &signals, &line),
+        beeper(onTerminal ? STDOUT_FILENO : -1),
+        platform{files, dirs, line, screen, *console, clock, shell, memory, beeper, *log} {}
 
   SignalWatch signals;
   DosPathResolver resolver;
@@ -35,7 +58,9 @@ struct LinuxMachine::Parts {
   LinuxDirSearch dirs;
   LinuxSerialLine line;
   ScreenModel screen;
+  bool onTerminal = false;
   std::unique_ptr<TerminalConsole> console;
+  std::unique_ptr<SystemLog> log;
   LinuxClock clock;
   LinuxShell shell;
   LinuxMemory memory;
@@ -47,8 +72,7 @@ struct LinuxMachine::Parts {
 std::unique_ptr<LinuxMachine> LinuxMachine::Create() {
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
-  auto parts =
-      std::make_unique<Parts>(error ? std::string(".") : here.string(), TerminalConsole::Open());
+  auto parts = std::make_unique<Parts>(error ? std::string(".") : here.string());
   // Installed after the console has taken the terminal, so these handlers
   // are the ones in force: the door leaves through its own Shutdown.
   parts->signals.Install();

@@ -3,12 +3,13 @@
 // blanks are the only thing in the line that means anything.
 #include "platform/linux/linux_shell.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "platform/linux/group_run.h"
+#include "platform/linux/linux_serial.h"
 
 namespace taviron::platform::linux_host {
 
@@ -57,14 +58,17 @@ void LinuxShell::RunShellCommand(std::string_view commandLine) {
 }
 
 void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::string>& words) {
-  // Everything the child needs is built before fork: between fork and exec
-  // only async-signal-safe calls are allowed.
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (std::size_t i = 1; i < words.size(); ++i)
-    argv.push_back(const_cast<char*>(words[i].c_str()));
-  argv.push_back(nullptr);
-  const std::string& directory = resolver_.WorkingDirectory();
+  GroupRun run;
+  run.program = program;
+  run.argv = words;
+  run.argv.front() = program;
+  run.directory = resolver_.WorkingDirectory();
+  // Without a local console the door's terminal, if any, is the caller's
+  // line: the program opens the line itself and may not write beside it.
+  run.nullStdio = !onTerminal_;
+  run.signals = signals_;
+  if (line_ != nullptr) run.hangUpWatch.push_back(line_->InputDescriptor());
+  if (onTerminal_ && ::isatty(STDIN_FILENO) == 1) run.hangUpWatch.push_back(STDIN_FILENO);
 
   // Like system(): a Ctrl-C or Ctrl-\ typed at the program while it owns the
   // terminal is meant for the program, not for the door waiting behind it.
@@ -75,21 +79,7 @@ void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::s
   struct sigaction oldQuit {};
   ::sigaction(SIGINT, &ignore, &oldInterrupt);
   ::sigaction(SIGQUIT, &ignore, &oldQuit);
-
-  const pid_t child = ::fork();
-  if (child == 0) {
-    for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signo, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (::chdir(directory.c_str()) == 0) ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  if (child > 0) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  RunInOwnGroup(run);
   ::sigaction(SIGINT, &oldInterrupt, nullptr);
   ::sigaction(SIGQUIT, &oldQuit, nullptr);
 }

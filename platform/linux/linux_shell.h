@@ -11,12 +11,25 @@
 
 namespace taviron::platform::linux_host {
 
+class LinuxSerialLine;
+class SignalWatch;
+
 class LinuxShell : public CommandInterpreter {
  public:
   // The terminal is handed to the program through `view` and repainted from
-  // `screen` afterwards.
-  LinuxShell(const DosPathResolver& resolver, const ScreenModel& screen, ScreenView& view)
-      : resolver_(resolver), screen_(screen), view_(view) {}
+  // `screen` afterwards. Without `onTerminal` the program gets no terminal:
+  // its standard input, output and error are /dev/null. A signal that
+  // `signals` routes, or the hang-up of `line` or of the terminal, stops the
+  // program and all it started (see group_run.h).
+  LinuxShell(const DosPathResolver& resolver, const ScreenModel& screen, ScreenView& view,
+             bool onTerminal = true, const SignalWatch* signals = nullptr,
+             const LinuxSerialLine* line = nullptr)
+      : resolver_(resolver),
+        screen_(screen),
+        view_(view),
+        onTerminal_(onTerminal),
+        signals_(signals),
+        line_(line) {}
 
   void RunShellCommand(std::string_view commandLine) override;
 
@@ -31,6 +44,9 @@ class LinuxShell : public CommandInterpreter {
   const DosPathResolver& resolver_;
   const ScreenModel& screen_;
   ScreenView& view_;
+  bool onTerminal_;
+  const SignalWatch* signals_;
+  const LinuxSerialLine* line_;
 };
 
 }  // namespace taviron::platform::linux_host

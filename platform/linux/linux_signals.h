@@ -23,6 +23,8 @@ class SignalWatch {
   void Notify(int signo);
   // Readable from the first signal on; -1 when the pipe could not be made.
   int Descriptor() const { return pipe_[0]; }
+  // True once a routed signal has come.
+  bool Signalled() const { return signo_ != 0; }
   // Throws HostSignalled for the last signal once one has come.
   void ThrowIfSignalled() const;
 

@@ -20,6 +20,7 @@
 
 #include "platform/linux/cp437.h"
 #include "platform/linux/key_decoder.h"
+#include "platform/linux/terminal_notice.h"
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -118,6 +119,8 @@ class CursesConsole final : public TerminalConsole {
   void FollowResize();
   void DrawCell(int row, int column, const Cell& cell);
   void ApplyCursorMode(int mode);
+  // Tells the sysop on `row` what the terminal lacks (terminal_notice.h).
+  void DrawNotice(int row, const std::string& notice);
   bool ReadInput(int timeoutMs);
   void Pump();
 
@@ -135,6 +138,8 @@ class CursesConsole final : public TerminalConsole {
   bool shownValid_ = false;
   int cursorMode_ = -1;  // as last given to curs_set
   int wantedCursorMode_ = 1;
+  int noticeRow_ = -1;     // as last drawn
+  bool keyTyped_ = false;  // the sysop has typed on this terminal
   KeyDecoder decoder_;
 };
 
@@ -277,11 +282,25 @@ void CursesConsole::ApplyCursorMode(int mode) {
   cursorMode_ = mode;
 }
 
+void CursesConsole::DrawNotice(int row, const std::string& notice) {
+  std::string line = notice;
+  line.resize(static_cast<std::size_t>(std::max(COLS, 0)), ' ');
+  wattr_set(stdscr, A_REVERSE, 0, nullptr);
+  mvwaddnstr(stdscr, row, 0, line.c_str(), COLS - (row == LINES - 1 ? 1 : 0));
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+}
+
 void CursesConsole::Present(const ScreenModel& model) {
   if (!active_ || ended_) return;
   FollowResize();
+  const int noticeRow = TerminalNoticeRow(LINES, COLS, colours_, keyTyped_);
+  if (noticeRow != noticeRow_) {
+    // The row the notice took or leaves is drawn again from the model.
+    shownValid_ = false;
+    noticeRow_ = noticeRow;
+  }
   const Page& page = model.Displayed();
-  const int shownRows = std::min(LINES, kScreenRows);
+  const int shownRows = std::min(noticeRow >= 0 ? noticeRow : LINES, kScreenRows);
   const int shownColumns = std::min(COLS, kScreenColumns);
   for (int row = 0; row < shownRows; ++row) {
     for (int column = 0; column < shownColumns; ++column) {
@@ -292,6 +311,7 @@ void CursesConsole::Present(const ScreenModel& model) {
     }
   }
   shownValid_ = true;
+  if (noticeRow >= 0) DrawNotice(noticeRow, TerminalNotice(LINES, COLS, colours_));
 
   // A block cursor for a tall shape, the underline otherwise.
   const int height = model.CursorShapeEnd() - model.CursorShapeStart();
@@ -361,6 +381,7 @@ bool CursesConsole::ReadInput(int timeoutMs) {
     return false;
   }
   decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)));
+  keyTyped_ = true;
   return true;
 }
 
@@ -385,9 +406,16 @@ bool CursesConsole::KeyWaiting() {
 }  // namespace
 
 std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
-  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
-    if (auto console = CursesConsole::Start()) return console;
-  }
+  if (auto console = OpenTerminal()) return console;
+  return OpenHeadless();
+}
+
+std::unique_ptr<TerminalConsole> TerminalConsole::OpenTerminal() {
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return nullptr;
+  return CursesConsole::Start();
+}
+
+std::unique_ptr<TerminalConsole> TerminalConsole::OpenHeadless() {
   return std::make_unique<HeadlessConsole>();
 }
 

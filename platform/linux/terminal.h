@@ -15,6 +15,12 @@ class TerminalConsole : public ScreenView, public Keyboard {
   // A console on the terminal of standard input and output, or a headless one
   // when they are not a terminal.
   static std::unique_ptr<TerminalConsole> Open();
+  // The console on the terminal of standard input and output; null when
+  // curses cannot take it.
+  static std::unique_ptr<TerminalConsole> OpenTerminal();
+  // A console that writes nothing to any terminal and never has a key: the
+  // screen model alone holds what the door shows.
+  static std::unique_ptr<TerminalConsole> OpenHeadless();
   // The descriptor to poll for local keys, -1 when headless.
   virtual int InputDescriptor() const = 0;
   // Leaves the terminal with the last screen still visible.

@@ -288,7 +288,7 @@ TEST(LoadAreaTable, ReadsInLargeBlocksUnderFlagAndContinueAndCloses) {
   const Session* current = nullptr;
   WatchedFiles files(m.files, current);
   platform::Platform machine{files,   m.files, m.line,   m.screen, m.keyboard,
-                             m.clock, m.shell, m.memory, m.beeper};
+                             m.clock, m.shell, m.memory, m.beeper, m.log};
   Session s(machine);
   current = &s;
   s.config.systemDir = "C:\\BBS";

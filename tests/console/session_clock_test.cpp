@@ -139,6 +139,22 @@ TEST(CheckClock, ThirtyMinutesEndAtTheThirtiethChange) {
   EXPECT_EQ(EndReasonOf([&] { CheckClock(bench.s); }), EndReason::TimeLimit);
 }
 
+// MinutesUsed is a 16-bit field: the clock's steps stop at its top instead
+// of wrapping round to -32768, which would give the caller time back.
+TEST(CheckClock, MinutesStopAtTheTopOfTheField) {
+  ConsoleBench bench;
+  bench.s.clock.minutesAllowed = 100;
+  CheckClock(bench.s);
+  bench.s.clock.minutesUsed = 32766;
+  for (int expected : {32767, 32767, 32767}) {
+    bench.m.clock.secondsOfDay += 60;
+    EXPECT_EQ(EndReasonOf([&] { CheckClock(bench.s); }), std::nullopt);
+    EXPECT_EQ(bench.s.clock.minutesUsed, expected);
+    EXPECT_TRUE(bench.s.clock.minuteChanged);
+  }
+  EXPECT_LT(bench.s.clock.MinutesLeft(), 0);
+}
+
 TEST(CheckClock, WarningOnBothSidesInTheCurrentColours) {
   ConsoleBench bench;
   bench.s.clock.minutesAllowed = 6;

@@ -63,6 +63,12 @@ CallerTerminal::CallerTerminal(const std::filesystem::path& deviceLink) : link_(
   std::filesystem::create_symlink(name, link_);
 }
 
+CallerTerminal::CallerTerminal(AdoptedTerminal terminal)
+    : master_(::fcntl(terminal.master, F_DUPFD_CLOEXEC, 0)) {
+  if (master_ < 0) throw std::runtime_error("no terminal to adopt");
+  SetNonBlocking(master_);
+}
+
 CallerTerminal::~CallerTerminal() {
   if (peer_ > 0) {
     ::kill(peer_, SIGKILL);
@@ -70,9 +76,9 @@ CallerTerminal::~CallerTerminal() {
   }
   if (peerSocket_ >= 0) ::close(peerSocket_);
   std::error_code ignored;
-  std::filesystem::remove(link_, ignored);
+  if (!link_.empty()) std::filesystem::remove(link_, ignored);
   ::close(master_);
-  ::close(slave_);
+  if (slave_ >= 0) ::close(slave_);
 }
 
 void CallerTerminal::Type(std::string_view keys) {

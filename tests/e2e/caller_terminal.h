@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/e2e/vterm_screen.h"
 #include "demo_caller/zmodem_watch.h"
+#include "tests/e2e/vterm_screen.h"
 
 namespace taviron::e2e {
 
@@ -22,9 +22,17 @@ struct PeerRun {
   int exitCode;
 };
 
+// The far end of a terminal that a program was started on (forkpty), when
+// that terminal is itself the caller's line.
+struct AdoptedTerminal {
+  int master;
+};
+
 class CallerTerminal {
  public:
   explicit CallerTerminal(const std::filesystem::path& deviceLink);
+  // Works on a duplicate of `terminal.master`; no device link is made.
+  explicit CallerTerminal(AdoptedTerminal terminal);
   ~CallerTerminal();
   CallerTerminal(const CallerTerminal&) = delete;
   CallerTerminal& operator=(const CallerTerminal&) = delete;

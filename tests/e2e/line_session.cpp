@@ -36,17 +36,37 @@ ProgramStart TransferStart(const SampleBbs& bbs, std::vector<std::string> argume
 LineSession::LineSession(const SampleBbs& bbs, bool withLine, const ProgramStart& start)
     : caller_(LineFor(bbs, withLine)), program_(start) {}
 
+namespace {
+
+ProgramStart LinkedToTheTerminal(const SampleBbs& bbs, const ProgramStart& start) {
+  const std::filesystem::path link = bbs.Door() / "COM1";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink("/dev/tty", link);
+  return start;
+}
+
+}  // namespace
+
+LineSession::LineSession(const SampleBbs& bbs, OnProgramsTerminal, const ProgramStart& start)
+    : onProgramsTerminal_(true), program_(LinkedToTheTerminal(bbs, start)) {
+  if (program_.Terminal() >= 0) {
+    caller_ = std::make_unique<CallerTerminal>(AdoptedTerminal{program_.Terminal()});
+  }
+}
+
 LineSession::~LineSession() = default;
 
 void LineSession::PumpOnce(int waitMs) {
   std::vector<pollfd> fds;
-  if (program_.Terminal() >= 0) fds.push_back({program_.Terminal(), POLLIN, 0});
+  if (program_.Terminal() >= 0 && !onProgramsTerminal_) {
+    fds.push_back({program_.Terminal(), POLLIN, 0});
+  }
   if (caller_ && !callerSilent_) {
     for (int fd : caller_->Descriptors()) fds.push_back({fd, POLLIN, 0});
   }
   ::poll(fds.data(), fds.size(), waitMs);
   std::string bytes;
-  program_.Read(bytes);
+  if (!onProgramsTerminal_) program_.Read(bytes);
   if (!bytes.empty()) {
     localBytes_ += bytes;
     local_.Feed(bytes);
@@ -73,6 +93,13 @@ bool LineSession::WaitForCaller(std::string_view text, Limit limit) {
 }
 
 bool LineSession::WaitForEnd(Limit limit) {
+  if (onProgramsTerminal_ && !caller_) return WaitUntil([&] { return program_.Ended(); }, limit);
+  if (onProgramsTerminal_) {
+    // The last bytes stay readable after the program has gone.
+    const bool ended = WaitUntil([&] { return program_.Ended(); }, limit);
+    if (ended && caller_) caller_->Pump();
+    return ended;
+  }
   return WaitUntil([&] { return program_.Ended() && program_.Terminal() < 0; }, limit);
 }
 

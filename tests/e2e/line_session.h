@@ -29,6 +29,10 @@ ProgramStart DoorStart(const SampleBbs& bbs);
 // The transfer program as the door starts it, with `arguments`.
 ProgramStart TransferStart(const SampleBbs& bbs, std::vector<std::string> arguments);
 
+// COM1 names /dev/tty: the caller's line is the terminal the program was
+// started on, as a BBS host that runs doors on a pseudo-terminal starts it.
+struct OnProgramsTerminal {};
+
 class LineSession {
  public:
   using Limit = std::chrono::milliseconds;
@@ -39,6 +43,8 @@ class LineSession {
   LineSession(const SampleBbs& bbs, bool withLine, const ProgramStart& start);
   // The door itself.
   LineSession(const SampleBbs& bbs, bool withLine) : LineSession(bbs, withLine, DoorStart(bbs)) {}
+  // The program's own terminal is the line; there is no local screen then.
+  LineSession(const SampleBbs& bbs, OnProgramsTerminal, const ProgramStart& start);
   ~LineSession();
 
   VtermScreen& Local() { return local_; }
@@ -51,6 +57,11 @@ class LineSession {
   // typed ahead, so each key waits for the echo of the one before (and is
   // typed again when it was dropped). False when a key is never echoed.
   bool CallerTypes(std::string_view keys);
+  // The host hangs up the program's own terminal (OnProgramsTerminal only).
+  void HangUpProgramsTerminal() {
+    caller_.reset();
+    program_.CloseTerminal();
+  }
   // A caller's terminal that is switched off: nothing it receives is read.
   void SilenceCaller() { callerSilent_ = true; }
 
@@ -61,6 +72,7 @@ class LineSession {
   // Until the program has ended and let go of its console.
   bool WaitForEnd(Limit limit = kPatience);
   std::optional<int> ExitCode() const { return program_.ExitCode(); }
+  pid_t Pid() const { return program_.Pid(); }
 
  private:
   void PumpOnce(int waitMs);
@@ -69,6 +81,7 @@ class LineSession {
   VtermScreen local_{VtermScreen::Encoding::Utf8};
   std::string localBytes_;
   bool callerSilent_ = false;
+  bool onProgramsTerminal_ = false;
   PtyProcess program_;
 };
 

@@ -102,6 +102,11 @@ void PtyProcess::Write(std::string_view bytes) {
   }
 }
 
+void PtyProcess::CloseTerminal() {
+  if (terminal_ >= 0) ::close(terminal_);
+  terminal_ = -1;
+}
+
 bool PtyProcess::Ended() {
   if (ended_) return true;
   int status = 0;

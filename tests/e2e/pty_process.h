@@ -33,7 +33,10 @@ class PtyProcess {
   // (the program and everything it started have let go of it).
   bool Read(std::string& into);
   void Write(std::string_view bytes);
+  // Closes the far end, as a host does when its caller hangs up.
+  void CloseTerminal();
 
+  pid_t Pid() const { return pid_; }
   // True once the program has ended; its exit code, -1 after a signal.
   bool Ended();
   std::optional<int> ExitCode() const { return exitCode_; }

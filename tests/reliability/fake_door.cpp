@@ -32,7 +32,7 @@ void FakeDoor::Run(platform::FileSystem* files) {
     return;
   }
   platform::Platform replaced{*files,  m.files, m.line,   m.screen, m.keyboard,
-                              m.clock, m.shell, m.memory, m.beeper};
+                              m.clock, m.shell, m.memory, m.beeper, m.log};
   app::RunTaviron(replaced);
 }
 

@@ -263,6 +263,38 @@ TEST(WriteCallerCounters, WritesTheFourCountersAndNothingElse) {
   EXPECT_FALSE(session.readErrorFlag);
 }
 
+// A record cut after start-up: shorter than the end of the counters it keeps
+// every byte and its length; exactly that long it takes the counters.
+TEST(WriteCallerCounters, ARecordCutShortIsNotExtended) {
+  struct Cut {
+    std::size_t length;
+    bool written;
+  };
+  for (const Cut cut : {Cut{0, false}, Cut{100, false}, Cut{377, false}, Cut{380, false},
+                        Cut{384, false}, Cut{385, true}}) {
+    SCOPED_TRACE(cut.length);
+    fake::FakeMachine m;
+    m.files.Put(fixtures::kExitInfoPath, fixtures::ExitInfoBytes());
+    Session session = MakeSession(m);
+    ReadCallerRecord(session);
+    const std::string cutRecord = fixtures::ExitInfoBytes().substr(0, cut.length);
+    m.files.Put(fixtures::kExitInfoPath, cutRecord);
+    session.caller.downloads = 777;
+    session.failureMode = FailureMode::GeneralError;  // a failure would throw
+    WriteCallerCounters(session);
+    const std::string after = *m.files.Get(fixtures::kExitInfoPath);
+    ASSERT_EQ(after.size(), cut.length);
+    if (cut.written) {
+      EXPECT_EQ(fixtures::GetWord(after, x::kDownloads), 777);
+      EXPECT_EQ(after.substr(0, 377), cutRecord.substr(0, 377));
+    } else {
+      EXPECT_EQ(after, cutRecord);
+    }
+    EXPECT_EQ(session.caller.downloads, 777);
+    EXPECT_FALSE(session.readErrorFlag);
+  }
+}
+
 TEST(WriteCallerCounters, MissingFileFailsUnderTheModeInForce) {
   fake::FakeMachine m;
   Session session = MakeSession(m);

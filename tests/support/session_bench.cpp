@@ -38,7 +38,7 @@ void SpyLine::Drain() {
 }
 
 SpiedBench::SpiedBench()
-    : platform{m.files, m.files, line, m.screen, m.keyboard, m.clock, m.shell, m.memory, m.beeper} {
+    : platform{m.files, m.files, line, m.screen, m.keyboard, m.clock, m.shell, m.memory, m.beeper, m.log} {
   HourLeft(s, true);
   m.clock.SetTime(12, 0, 0);
 }

@@ -81,6 +81,20 @@ TEST_F(BiModemRun, GivesTheListAndBooksTheRunsOwnLines) {
   EXPECT_EQ(bench.ExitInfo(), expected);
 }
 
+// Each run's tally goes to the system log as charged: whole kilobytes, whole
+// minutes of the sending time only.
+TEST_F(BiModemRun, LogsEachRunsTally) {
+  program.appended = {LogLine('S', 123456, 0, 1, 5), LogLine('S', 999, 0, 1, 0),
+                      LogLine('R', 9000, 0, 7, 0), LogLine('r', 1, 0, 3, 0)};
+  RunBiModemTransfer(bench.s);
+  program.appended = {LogLine('R', 1500, 0, 0, 1)};
+  RunBiModemTransfer(bench.s);
+  EXPECT_EQ(bench.m.log.lines,
+            (std::vector<std::string>{
+                "Transfer: sent 2 files, 124 KB; received 1 file, 9 KB; 2 minutes charged",
+                "Transfer: sent 0 files, 0 KB; received 1 file, 1 KB; 0 minutes charged"}));
+}
+
 TEST_F(BiModemRun, ShowsTheMessageBeforeTheProgramRuns) {
   bench.Select({"game.zip"});
   std::string sentBeforeRun;
