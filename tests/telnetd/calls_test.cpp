@@ -246,7 +246,8 @@ TEST(TelnetCalls, AFailingStartCommandTellsTheCallerTheNodeIsNotAvailable) {
   ASSERT_TRUE(caller.WaitForClose()) << caller.Received();
   EXPECT_EQ(caller.Received(), "This node is not available now.\r\n");
   EXPECT_TRUE(ProcessesIn(node.Root()).empty());
-  EXPECT_TRUE(NodeIsFree(node.Door()));
+  // The call's process lets the node go once the connection is closed.
+  EXPECT_TRUE(caller.WaitUntil([&] { return NodeIsFree(node.Door()); }, 10s));
 }
 
 long StatusKb(pid_t pid, const std::string& field) {
