@@ -70,7 +70,7 @@ void CloseConnection(int in, int out) {
   }
 }
 
-// A short message to the caller, then the end of the call.
+// A short message to the caller, then the end of the call; the exit code.
 int Refuse(int in, int out, const std::string& text) {
   SendAll(out, text + "\r\n");
   CloseConnection(in, out);
@@ -140,7 +140,8 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   std::optional<telnet::PseudoTerminal> line = telnet::OpenPseudoTerminal(error);
   if (signals < 0 || !line || !telnet::LinkComEntry(node->Directory(), line->slavePath, error)) {
     Log("node " + std::to_string(node->Position()) + ": " + error);
-    return Refuse(in, out, kNodeUnavailable) + 1;
+    Refuse(in, out, kNodeUnavailable);
+    return 1;
   }
   Log("call from " + who + " on node " + std::to_string(node->Position()));
   // Keys and their echoes are small writes: without this, one echo written
@@ -164,11 +165,20 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     }
   }
 
+  // The start command's SIGCHLD would otherwise stop the relay at once; a
+  // SIGTERM that came meanwhile ends the call before the door starts.
+  if (TakeSignals(signals) != 0) {
+    UnlinkComEntry(node->Directory(), line->slavePath);
+    CloseConnection(in, out);
+    ::close(signals);
+    return 0;
+  }
   const pid_t door = StartDoor(options.door, node->Directory());
   if (door < 0) {
     Log("node " + std::to_string(node->Position()) + ": the door could not be started");
     UnlinkComEntry(node->Directory(), line->slavePath);
-    return Refuse(in, out, kNodeUnavailable) + 1;
+    Refuse(in, out, kNodeUnavailable);
+    return 1;
   }
 
   bool callerGone = false;

@@ -316,11 +316,17 @@ TEST(TelnetCalls, AHostileClientIsServedInBoundedMemoryWithoutASpin) {
   // The peak the call's process reached stays far below what it was sent.
   const long peak = StatusKb(call, "VmHWM:");
   EXPECT_LT(peak - residentBefore, 4 * 1024) << "KiB above the resident size before";
-  // Idle again: no CPU spent while nothing comes.
-  caller.WaitUntil([] { return false; }, 1000ms);
-  const long ticksBefore = CpuTicks(call);
-  caller.WaitUntil([] { return false; }, 1000ms);
-  EXPECT_LE(CpuTicks(call) - ticksBefore, 2);
+  // Idle again once the door has taken what reached it (a slow door, as
+  // under a sanitizer on a busy machine, keeps the relay at work a while):
+  // a whole second comes in which the call's process spends no CPU. A
+  // process that spins never has one.
+  bool quiet = false;
+  for (int second = 0; second < 60 && !quiet; ++second) {
+    const long ticksBefore = CpuTicks(call);
+    caller.WaitUntil([] { return false; }, 1000ms);
+    quiet = CpuTicks(call) - ticksBefore <= 1;
+  }
+  EXPECT_TRUE(quiet) << "the call's process never went idle";
   // And the call goes on.
   caller.Type("\xFF\xF0\r5");
   EXPECT_TRUE(caller.WaitFor("Press <ENTER> to continue.", 60s)) << caller.Screen().Dump();
