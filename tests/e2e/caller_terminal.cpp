@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -66,6 +67,8 @@ CallerTerminal::CallerTerminal(const std::filesystem::path& deviceLink) : link_(
 CallerTerminal::CallerTerminal(AdoptedTerminal terminal)
     : master_(::fcntl(terminal.master, F_DUPFD_CLOEXEC, 0)) {
   if (master_ < 0) throw std::runtime_error("no terminal to adopt");
+  struct stat info {};
+  isSocket_ = ::fstat(master_, &info) == 0 && S_ISSOCK(info.st_mode);
   SetNonBlocking(master_);
 }
 
@@ -83,7 +86,7 @@ CallerTerminal::~CallerTerminal() {
 
 void CallerTerminal::Type(std::string_view keys) {
   std::string pending(keys);
-  while (!pending.empty()) WriteReady(master_, pending, false);
+  while (!pending.empty()) WriteReady(master_, pending, isSocket_);
 }
 
 std::vector<int> CallerTerminal::Descriptors() const {
@@ -159,11 +162,11 @@ void CallerTerminal::PumpPeer() {
   // for the screen rather than written into the void.
   if (!peerClosed_) peerClosed_ = !ReadReady(peerSocket_, toLine_);
   if (!peerClosed_) WriteReady(peerSocket_, toPeer_, true);
-  WriteReady(master_, toLine_, false);
+  WriteReady(master_, toLine_, isSocket_);
   int status = 0;
   if (!peerClosed_ || ::waitpid(peer_, &status, WNOHANG) != peer_) return;
   // The program has ended and its last words are on their way.
-  while (!toLine_.empty()) WriteReady(master_, toLine_, false);
+  while (!toLine_.empty()) WriteReady(master_, toLine_, isSocket_);
   runs_.push_back({peerDownloads_, WIFEXITED(status) ? WEXITSTATUS(status) : -1});
   ::close(peerSocket_);
   peerSocket_ = -1;

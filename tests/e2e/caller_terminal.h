@@ -23,7 +23,9 @@ struct PeerRun {
 };
 
 // The far end of a terminal that a program was started on (forkpty), when
-// that terminal is itself the caller's line.
+// that terminal is itself the caller's line; or the caller's end of a
+// socket pair (written with MSG_NOSIGNAL, so a closed far end raises no
+// SIGPIPE).
 struct AdoptedTerminal {
   int master;
 };
@@ -60,6 +62,7 @@ class CallerTerminal {
   void PumpPeer();
 
   int master_ = -1;
+  bool isSocket_ = false;
   int slave_ = -1;  // held so the line stays up while the door closes and reopens it
   std::filesystem::path link_;
   VtermScreen screen_{VtermScreen::Encoding::Cp437};
