@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/pty_process.h"
 #include "tests/e2e/sample_bbs.h"
 #include "tests/telnetd/adapter_run.h"
 #include "tests/telnetd/telnet_caller.h"
@@ -248,6 +249,29 @@ TEST(TelnetCalls, AFailingStartCommandTellsTheCallerTheNodeIsNotAvailable) {
   EXPECT_TRUE(ProcessesIn(node.Root()).empty());
   // The call's process lets the node go once the connection is closed.
   EXPECT_TRUE(caller.WaitUntil([&] { return NodeIsFree(node.Door()); }, 10s));
+}
+
+TEST(TelnetCalls, AWrongCommandLineIsRefusedWithItsExitCode) {
+  SampleBbs node(SampleBbs::Mode::Remote);
+  const std::string adapter = Adapter().string();
+  const std::string door = node.Door().string();
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {{adapter}, 2},                                      // no node
+      {{adapter, "--bogus", door}, 2},                     // unknown option
+      {{adapter, (node.Root() / "missing").string()}, 2},  // no such directory
+      {{adapter, door, "--start"}, 2},                     // option without its value
+      {{adapter, "--listen", "no-port-here", door}, 1},    // address without a port
+      {{adapter, "--listen", "256.1.1.1:23", door}, 1},    // no such address
+      {{adapter, "--version"}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(e2e::RunToEnd(c.arguments), c.exitCode) << c.arguments.back();
+  }
+  EXPECT_TRUE(ProcessesIn(node.Root()).empty());
 }
 
 long StatusKb(pid_t pid, const std::string& field) {
