@@ -98,6 +98,12 @@ void ScreenModel::EndLine() {
   ++generation_;
 }
 
+void ScreenModel::SetCell(int row, int column, const Cell& cell) {
+  if (!Inside(row, column)) return;
+  Mut(row, column) = cell;
+  ++generation_;
+}
+
 const Cell& ScreenModel::At(int page, int row, int column) const {
   static const Cell outside{};
   if (!Inside(row, column)) return outside;

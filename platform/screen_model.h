@@ -62,6 +62,10 @@ class ScreenModel {
   // Ends the line: column 1 of the next row, scrolling rows 1 to 24 from 24 or 25.
   void EndLine();
 
+  // Sets one cell of the written page as it was read back elsewhere (a
+  // copy of another screen); the cursor and colours stay.
+  void SetCell(int row, int column, const Cell& cell);
+
   // Read back a cell of the written page (or of a given page).
   const Cell& At(int row, int column) const { return At(writePage_, row, column); }
   const Cell& At(int page, int row, int column) const;

@@ -25,13 +25,15 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 }  // namespace
 
 LinuxClock::LinuxClock(const ScreenModel& screen, ScreenView& view, Keyboard& keyboard,
-                       int keyboardDescriptor, LinuxSerialLine& line, const SignalWatch* signals)
+                       int keyboardDescriptor, LinuxSerialLine& line, const SignalWatch* signals,
+                       WaitActivity* activity)
     : screen_(screen),
       view_(view),
       keyboard_(keyboard),
       keyboardDescriptor_(keyboardDescriptor),
       line_(line),
-      signals_(signals) {}
+      signals_(signals),
+      activity_(activity) {}
 
 std::string LinuxClock::TimeOfDay() {
   const std::time_t now = std::time(nullptr);
@@ -45,10 +47,11 @@ std::string LinuxClock::TimeOfDay() {
 bool LinuxClock::PollEnds(Instant deadline, bool watchLine) {
   const int timeout = MillisecondsUntil(deadline);
 
-  pollfd watched[3] = {{keyboardDescriptor_, POLLIN, 0},
+  pollfd watched[4] = {{keyboardDescriptor_, POLLIN, 0},
                        {watchLine ? line_.InputDescriptor() : -1, POLLIN, 0},
-                       {signals_ != nullptr ? signals_->Descriptor() : -1, POLLIN, 0}};
-  const int ready = ::poll(watched, 3, timeout);
+                       {signals_ != nullptr ? signals_->Descriptor() : -1, POLLIN, 0},
+                       {activity_ != nullptr ? activity_->Descriptor() : -1, POLLIN, 0}};
+  const int ready = ::poll(watched, 4, timeout);
   if (ready < 0) {
     // A signal lands here as EINTR and is seen by the caller's next check;
     // any other failure ends the wait rather than looping on it.
@@ -59,6 +62,9 @@ bool LinuxClock::PollEnds(Instant deadline, bool watchLine) {
     // The terminal has gone: polling it again would wake at once for ever.
     keyboardDescriptor_ = -1;
   }
+  // The wait goes on after the activity is served: the caller's next check
+  // sees any key it took in.
+  if ((watched[3].revents & POLLIN) != 0) activity_->Serve();
   return (keyboard & POLLIN) != 0;
 }
 

@@ -15,12 +15,25 @@ namespace taviron::platform::linux_host {
 class LinuxSerialLine;
 class SignalWatch;
 
+// Work a console does inside the door's waits besides its keys, such as
+// serving a socket: its descriptor is polled with the others, and Serve runs
+// when it is ready. Keys that Serve takes in show through the keyboard.
+class WaitActivity {
+ public:
+  virtual ~WaitActivity() = default;
+  virtual int Descriptor() const = 0;
+  // Does what is ready without blocking.
+  virtual void Serve() = 0;
+};
+
 class LinuxClock : public Clock {
  public:
   // `keyboardDescriptor` is what the keyboard reads from, -1 when there is no
-  // terminal; `signals` may be null (no signal ends a wait).
+  // terminal; `signals` may be null (no signal ends a wait), and so may
+  // `activity` (nothing else to serve).
   LinuxClock(const ScreenModel& screen, ScreenView& view, Keyboard& keyboard,
-             int keyboardDescriptor, LinuxSerialLine& line, const SignalWatch* signals = nullptr);
+             int keyboardDescriptor, LinuxSerialLine& line, const SignalWatch* signals = nullptr,
+             WaitActivity* activity = nullptr);
 
   std::string TimeOfDay() override;
   void Sleep(double seconds) override;
@@ -41,6 +54,7 @@ class LinuxClock : public Clock {
   int keyboardDescriptor_;
   LinuxSerialLine& line_;
   const SignalWatch* signals_;
+  WaitActivity* activity_;
 };
 
 }  // namespace taviron::platform::linux_host

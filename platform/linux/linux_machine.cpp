@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/dos_path.h"
+#include "platform/linux/attach_console.h"
 #include "platform/linux/linux_beeper.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_files.h"
@@ -22,12 +24,22 @@ namespace taviron::platform::linux_host {
 namespace {
 
 // The console of the door: the sysop's terminal when there is one that is not
-// the caller's line, else one that draws nowhere. `onTerminal` tells which.
-std::unique_ptr<TerminalConsole> OpenConsole(const LinuxSerialLine& line, bool& onTerminal) {
+// the caller's line, else the attach console on the door's socket for
+// taviron-console, else one that draws nowhere. `onTerminal` tells whether it
+// is the terminal, `attach` points at the attach console when it is that one,
+// and `why` says why a socket could not be offered.
+std::unique_ptr<TerminalConsole> OpenConsole(const LinuxSerialLine& line, bool& onTerminal,
+                                             AttachConsole*& attach, std::string& why) {
   const LocalConsole choice = FindLocalConsole({line.DevicePath(1), line.DevicePath(2)});
   std::unique_ptr<TerminalConsole> console;
   if (choice == LocalConsole::Terminal) console = TerminalConsole::OpenTerminal();
   onTerminal = console != nullptr;
+  if (!console) {
+    if (auto offered = AttachConsole::Open(why)) {
+      attach = offered.get();
+      console = std::move(offered);
+    }
+  }
   if (!console) console = TerminalConsole::OpenHeadless();
   return console;
 }
@@ -45,12 +57,17 @@ struct LinuxMachine::Parts {
         files(resolver),
         dirs(resolver),
         line(resolver.WorkingDirectory(), &signals),
-        console(OpenConsole(line, onTerminal)),
+        console(OpenConsole(line, onTerminal, attach, consoleRefused)),
         log(OpenLog(onTerminal)),
-        clock(screen, *console, *console, console->InputDescriptor(), line, &signals),
+        clock(screen, *console, *console, console->InputDescriptor(), line, &signals, attach),
         shell(resolver, screen, *console, onTerminal, &signals, &line),
         beeper(onTerminal ? STDOUT_FILENO : -1),
-        platform{files, dirs, line, screen, *console, clock, shell, memory, beeper, *log} {}
+        platform{files,  dirs,     line,
+                 screen, *console, clock,
+                 shell,  memory,   attach != nullptr ? static_cast<Beeper&>(*attach) : beeper,
+                 *log} {
+    if (!onTerminal && attach == nullptr) log->Write("no console socket: " + consoleRefused);
+  }
 
   SignalWatch signals;
   DosPathResolver resolver;
@@ -59,6 +76,8 @@ struct LinuxMachine::Parts {
   LinuxSerialLine line;
   ScreenModel screen;
   bool onTerminal = false;
+  AttachConsole* attach = nullptr;
+  std::string consoleRefused;
   std::unique_ptr<TerminalConsole> console;
   std::unique_ptr<SystemLog> log;
   LinuxClock clock;
