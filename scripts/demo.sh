@@ -112,7 +112,8 @@ q() { printf '%q' "$1"; }
 caller_cmd="telnet 127.0.0.1 $port; echo; echo 'The call has ended. Press Enter to close this pane.'; read -r _"
 if [[ -x "$build/taviron-console" ]]; then
   sysop_title="SYSOP: taviron-console on node 1 (Ctrl-] detaches)"
-  sysop_cmd="sleep 1; while :; do $(q "$build/taviron-console") $(q "$node"); echo; echo 'Press Enter to attach to node 1 again.'; read -r _ || break; done"
+  # --wait: attaches as soon as a call's door offers its console on node 1.
+  sysop_cmd="while :; do $(q "$build/taviron-console") --wait $(q "$node"); echo; echo 'Press Enter to attach to node 1 again (it waits for the next call).'; read -r _ || break; done"
 else
   # Without the console viewer the door's screen cannot be shown: under the
   # adapter the door runs with no local console. The adapter's log instead.
