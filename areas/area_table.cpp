@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "session/failure.h"
@@ -86,7 +87,14 @@ void ReadAreas(Session& session, platform::ByteFile& file) {
       Fail(session);
       return;
     }
-    if (!DecodeRecord(record, table.Area(table.count + 1))) return;
+    // A row is made when a load first reaches it; later loads reuse it.
+    if (static_cast<std::size_t>(table.count) < table.rows.size()) {
+      if (!DecodeRecord(record, table.Area(table.count + 1))) return;
+    } else {
+      FileArea area;
+      if (!DecodeRecord(record, area)) return;
+      table.rows.push_back(std::move(area));
+    }
     ++table.count;
   }
 }
@@ -109,12 +117,14 @@ void SizeTables(Session& session) {
   if (twiceRemainder > kBytesPerRow || (twiceRemainder == kBytesPerRow && rows % 2 == 1)) ++rows;
   const int capacity = static_cast<int>(std::clamp<std::uint64_t>(rows, 1, kMaxCapacity));
 
+  // The capacity bounds the loads and the list; rows, entries and marks are
+  // made as loads and selections reach them.
   session.areas.capacity = capacity;
   session.areas.count = 0;
-  session.areas.rows.assign(static_cast<std::size_t>(capacity), FileArea{});
+  session.areas.rows.clear();
   session.downloads.count = 0;
-  session.downloads.entries.assign(static_cast<std::size_t>(capacity), std::string(12, ' '));
-  session.selectableMarks.assign(static_cast<std::size_t>(capacity), false);
+  session.downloads.entries.clear();
+  session.selectableMarks.clear();
 }
 
 void LoadAreaTable(Session& session) {

@@ -5,8 +5,9 @@
 
 namespace taviron::areas {
 
-// Sizes the AreaTable, the DownloadList and the selectable marks once, from
-// the memory available: one row per 384 bytes, within 1 to 32767.
+// Fixes the capacity of the AreaTable and the DownloadList once, from the
+// memory available: one row per 384 bytes, within 1 to 32767. The tables
+// start empty and hold only the rows the loads fill.
 void SizeTables(Session& session);
 void LoadAreaTable(Session& session);
 bool AreaAccessible(const Session& session, int areaNumber);

@@ -50,6 +50,11 @@ void ShowOpening(Session& session) {
 // the others it passes; stops early when the caller presses Space.
 void ListAreas(Session& session) {
   int listed = 0;
+  // Marks past the end are clear: areas never listed.
+  auto& marks = session.selectableMarks;
+  if (marks.size() < static_cast<std::size_t>(session.areas.count)) {
+    marks.resize(static_cast<std::size_t>(session.areas.count), false);
+  }
   for (int number = 1; number <= session.areas.count; ++number) {
     const bool accessible = AreaAccessible(session, number);
     session.selectableMarks[static_cast<std::size_t>(number - 1)] = accessible;
@@ -77,7 +82,8 @@ std::optional<int> ChooseArea(Session& session) {
   for (char digit : digits) number = number * 10 + (digit - '0');
   session.downloads.areaNumber = number;
   if (number < 1 || number > session.areas.count) return std::nullopt;
-  if (!session.selectableMarks[static_cast<std::size_t>(number - 1)]) return std::nullopt;
+  const std::size_t mark = static_cast<std::size_t>(number - 1);
+  if (mark >= session.selectableMarks.size() || !session.selectableMarks[mark]) return std::nullopt;
   return number;
 }
 
@@ -139,8 +145,7 @@ void EnterFileNames(Session& session, int areaNumber) {
     std::string entry = typed;
     entry.resize(kEntryField, ' ');
     if (auto pattern = VerifiedPattern(session, area, typed)) {
-      list.entries[static_cast<std::size_t>(list.count)] = entry;
-      ++list.count;
+      list.Add(entry);
       ShowSizeLine(session, row, area, entry, *pattern);
     } else {
       ShowNotFound(session, row);

@@ -67,21 +67,36 @@ struct FileArea {
   FlagSets flags;
 };
 
-// The areas of the last load, numbered from 1 in file order.
+// The areas of the last load, numbered from 1 in file order. The capacity
+// bounds every load and the DownloadList; only rows that a load filled exist.
 struct AreaTable {
   int capacity = 0;
   int count = 0;
-  std::vector<FileArea> rows;  // sized to capacity once; rows[n - 1] is area n
-  FileArea& Area(int number) { return rows[number - 1]; }
-  const FileArea& Area(int number) const { return rows[number - 1]; }
+  // Rows of the largest load so far; rows[n - 1] is area n. Rows past count
+  // keep what an earlier, longer load put there, as the fixed table did.
+  std::vector<FileArea> rows;
+  FileArea& Area(int number) { return rows[static_cast<std::size_t>(number - 1)]; }
+  const FileArea& Area(int number) const { return rows[static_cast<std::size_t>(number - 1)]; }
 };
 
 // The files the caller chose; entries are 12-character fields padded with spaces.
 struct DownloadList {
   int areaNumber = 0;
   int count = 0;
-  std::vector<std::string> entries;  // sized to the AreaTable capacity once
-  const std::string& Entry(int number) const { return entries[number - 1]; }
+  // At least the first count entries, never more than the AreaTable capacity.
+  std::vector<std::string> entries;
+  const std::string& Entry(int number) const {
+    return entries[static_cast<std::size_t>(number - 1)];
+  }
+  // Makes `entry` entry count + 1.
+  void Add(const std::string& entry) {
+    if (static_cast<std::size_t>(count) < entries.size()) {
+      entries[static_cast<std::size_t>(count)] = entry;
+    } else {
+      entries.push_back(entry);
+    }
+    ++count;
+  }
 };
 
 }  // namespace taviron

@@ -21,7 +21,8 @@ struct Session {
   SessionClock clock;
   AreaTable areas;
   DownloadList downloads;
-  std::vector<bool> selectableMarks;  // index n - 1 for area n
+  // Index n - 1 for area n; an area past the end has never been listed.
+  std::vector<bool> selectableMarks;
 
   bool remoteMode = false;
   int statusMode = 0;

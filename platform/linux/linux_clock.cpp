@@ -69,6 +69,9 @@ bool LinuxClock::PollEnds(Instant deadline, bool watchLine) {
 }
 
 void LinuxClock::Wait(std::chrono::steady_clock::duration length, bool watchLine) {
+  // What the caller is to see goes out before the door sleeps, and before the
+  // local screen shows the same step.
+  line_.Flush();
   view_.Present(screen_);
   const Instant deadline = std::chrono::steady_clock::now() + length;
   for (;;) {

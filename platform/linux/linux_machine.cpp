@@ -8,6 +8,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/linux/attach_console.h"
+#include "platform/linux/line_first_shell.h"
 #include "platform/linux/linux_beeper.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_files.h"
@@ -61,10 +62,17 @@ struct LinuxMachine::Parts {
         log(OpenLog(onTerminal)),
         clock(screen, *console, *console, console->InputDescriptor(), line, &signals, attach),
         shell(resolver, screen, *console, onTerminal, &signals, &line),
+        lineFirstShell(line, shell),
         beeper(onTerminal ? STDOUT_FILENO : -1),
-        platform{files,  dirs,     line,
-                 screen, *console, clock,
-                 shell,  memory,   attach != nullptr ? static_cast<Beeper&>(*attach) : beeper,
+        platform{files,
+                 dirs,
+                 line,
+                 screen,
+                 *console,
+                 clock,
+                 lineFirstShell,
+                 memory,
+                 attach != nullptr ? static_cast<Beeper&>(*attach) : beeper,
                  *log} {
     if (!onTerminal && attach == nullptr) log->Write("no console socket: " + consoleRefused);
   }
@@ -82,6 +90,7 @@ struct LinuxMachine::Parts {
   std::unique_ptr<SystemLog> log;
   LinuxClock clock;
   LinuxShell shell;
+  LineFirstShell lineFirstShell;
   LinuxMemory memory;
   LinuxBeeper beeper;
   Platform platform;
@@ -92,8 +101,9 @@ std::unique_ptr<LinuxMachine> LinuxMachine::Create() {
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
   auto parts = std::make_unique<Parts>(error ? std::string(".") : here.string());
-  // Installed after the console has taken the terminal, so these handlers
-  // are the ones in force: the door leaves through its own Shutdown.
+  // The door leaves through its own Shutdown: these handlers stay in force,
+  // since curses, which takes the terminal at its first use, only catches
+  // signals left at their default.
   parts->signals.Install();
   return std::unique_ptr<LinuxMachine>(new LinuxMachine(std::move(parts)));
 }

@@ -1,7 +1,9 @@
 // The caller's line over termios. The device is opened non-blocking: the
-// door's queues sit in front of it, bytes move whenever the door touches the
-// line, and the door waits (in poll, never spinning) only while its transmit
-// queue is full or being drained.
+// door's queues sit in front of it. Received bytes move whenever the door
+// looks at the line; sent bytes wait in the transmit queue until it is full,
+// drained or flushed before a wait, so a whole PrintAt is one write(). The
+// door waits (in poll, never spinning) only while its transmit queue is full
+// or being drained.
 #include "platform/linux/linux_serial.h"
 
 #include <fcntl.h>
@@ -138,7 +140,9 @@ void SetModemLine(int fd, unsigned long request, int bits) {
 }  // namespace
 
 LinuxSerialLine::LinuxSerialLine(std::string workingDirectory, const SignalWatch* signals)
-    : workingDirectory_(std::move(workingDirectory)), signals_(signals) {}
+    : workingDirectory_(std::move(workingDirectory)), signals_(signals) {
+  transmit_.reserve(kTransmitQueueSize);
+}
 
 LinuxSerialLine::~LinuxSerialLine() {
   Close();
@@ -188,9 +192,13 @@ void LinuxSerialLine::HangUp() {
   transmit_.clear();
 }
 
+ssize_t LinuxSerialLine::WriteDevice(const char* bytes, std::size_t count) {
+  return ::write(fd_, bytes, count);
+}
+
 void LinuxSerialLine::Flush() {
   while (fd_ >= 0 && !hungUp_ && !transmit_.empty()) {
-    const ssize_t written = ::write(fd_, transmit_.data(), transmit_.size());
+    const ssize_t written = WriteDevice(transmit_.data(), transmit_.size());
     if (written > 0) {
       transmit_.erase(0, static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EINTR) {
@@ -220,20 +228,20 @@ void LinuxSerialLine::WaitWritable() {
 
 void LinuxSerialLine::Send(std::string_view bytes) {
   while (!bytes.empty() && fd_ >= 0 && !hungUp_) {
-    const std::size_t room = kTransmitQueueSize - transmit_.size();
-    if (room == 0) {
-      WaitWritable();
+    if (transmit_.size() == kTransmitQueueSize) {
+      // Full: the queue goes to the device, waiting while it has no room.
       Flush();
+      if (transmit_.size() == kTransmitQueueSize) WaitWritable();
       continue;
     }
-    const std::size_t count = std::min(room, bytes.size());
+    const std::size_t count = std::min(kTransmitQueueSize - transmit_.size(), bytes.size());
     transmit_.append(bytes.substr(0, count));
     bytes.remove_prefix(count);
-    Flush();
   }
 }
 
 std::size_t LinuxSerialLine::TransmitFree() {
+  // The driver empties the queue while it is being asked about it.
   Flush();
   return kTransmitQueueSize - transmit_.size();
 }

@@ -1,7 +1,12 @@
 // The caller's line on a host terminal device (a serial port, a USB serial
 // adapter or a pseudo-terminal bridged to a network listener), with the
 // door's own 512-byte transmit and 5000-byte receive queues in front of it.
+// Sent bytes gather in the transmit queue and reach the device in one
+// write() when the queue is full, at Drain, at Flush (which every wait of
+// the door calls first) and at Close.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,15 +36,22 @@ class LinuxSerialLine : public SerialLine {
   std::optional<std::uint8_t> Take() override;
   void Close() override;
 
+  // Hands the device what it takes now of the queued bytes, without waiting;
+  // called before the door waits or shows its local screen, so no byte is
+  // held back while the door sleeps and the caller's copy goes first.
+  void Flush();
+
   // The descriptor to poll for received bytes; -1 while the line is closed
   // and once the other end has gone, so that a waiter is not woken by it.
   int InputDescriptor() const { return hungUp_ ? -1 : fd_; }
   // The device that COM`port` stands for; empty for a port not served.
   std::string DevicePath(int port) const;
 
+ protected:
+  // The one place bytes go to the device: ::write(), as the tests count it.
+  virtual ssize_t WriteDevice(const char* bytes, std::size_t count);
+
  private:
-  // Writes what the device accepts without waiting.
-  void Flush();
   // Blocks until the device accepts bytes again (or the other end is gone).
   void WaitWritable();
   // Moves what the device holds into the receive queue, up to its size.

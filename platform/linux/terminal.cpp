@@ -403,6 +403,74 @@ bool CursesConsole::KeyWaiting() {
   return decoder_.HasKey();
 }
 
+// What stands in for a terminal that curses could not take: nothing is drawn,
+// and the bytes typed there are read and dropped, so that the wait for input,
+// which watches the terminal, is not woken by them over and over.
+class DroppingConsole final : public TerminalConsole {
+ public:
+  void Present(const ScreenModel&) override {}
+  void Suspend() override {}
+  void Resume() override {}
+  std::string ReadKey() override {
+    Drop();
+    return {};
+  }
+  bool KeyWaiting() override {
+    Drop();
+    return false;
+  }
+  int InputDescriptor() const override { return STDIN_FILENO; }
+  void Shutdown() override {}
+
+ private:
+  static void Drop() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    char buffer[256];
+    while (::poll(&input, 1, 0) == 1 && (input.revents & POLLIN) != 0 &&
+           ::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    }
+  }
+};
+
+// Whether curses will take the terminal: its description can be read and it
+// can place the cursor. Cheaper than starting curses, which the door defers.
+bool CursesCanStart() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
+  const bool usable = IsCapability(tigetstr("cup")) && tigetflag("hc") <= 0;
+  del_curterm(cur_term);
+  return usable;
+}
+
+// The terminal, taken by curses at its first use. Start-up sends the caller's
+// first screen before the door first waits or reads a local key, so the
+// terminal's set-up (locale, terminal description, modes, colours) comes
+// after those bytes are on the line instead of before them.
+class DeferredConsole final : public TerminalConsole {
+ public:
+  void Present(const ScreenModel& model) override { Started().Present(model); }
+  void Suspend() override { Started().Suspend(); }
+  void Resume() override { Started().Resume(); }
+  std::string ReadKey() override { return Started().ReadKey(); }
+  bool KeyWaiting() override { return Started().KeyWaiting(); }
+  int InputDescriptor() const override {
+    return console_ ? console_->InputDescriptor() : STDIN_FILENO;
+  }
+  void Shutdown() override {
+    if (console_) console_->Shutdown();
+  }
+
+ private:
+  TerminalConsole& Started() {
+    if (!console_) {
+      console_ = CursesConsole::Start();
+      if (!console_) console_ = std::make_unique<DroppingConsole>();
+    }
+    return *console_;
+  }
+  std::unique_ptr<TerminalConsole> console_;
+};
+
 }  // namespace
 
 std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
@@ -412,7 +480,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
 
 std::unique_ptr<TerminalConsole> TerminalConsole::OpenTerminal() {
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return nullptr;
-  return CursesConsole::Start();
+  if (!CursesCanStart()) return nullptr;
+  return std::make_unique<DeferredConsole>();
 }
 
 std::unique_ptr<TerminalConsole> TerminalConsole::OpenHeadless() {

@@ -16,7 +16,8 @@ class TerminalConsole : public ScreenView, public Keyboard {
   // when they are not a terminal.
   static std::unique_ptr<TerminalConsole> Open();
   // The console on the terminal of standard input and output; null when
-  // curses cannot take it.
+  // curses cannot take it. Curses takes the terminal at the console's first
+  // use (a wait, a key read, a screen shown), not here.
   static std::unique_ptr<TerminalConsole> OpenTerminal();
   // A console that writes nothing to any terminal and never has a key: the
   // screen model alone holds what the door shows.

@@ -35,12 +35,12 @@ TEST_P(SizeTablesTest, OneRowPer384BytesRoundedHalfToEvenWithinLimits) {
   m.memory.bytes = GetParam().bytes;
   Session s(m.platform);
   areas::SizeTables(s);
-  const auto capacity = static_cast<std::size_t>(GetParam().capacity);
   EXPECT_EQ(s.areas.capacity, GetParam().capacity);
   EXPECT_EQ(s.areas.count, 0);
-  EXPECT_EQ(s.areas.rows.size(), capacity);
-  EXPECT_EQ(s.downloads.entries.size(), capacity);
-  EXPECT_EQ(s.selectableMarks, std::vector<bool>(capacity, false));
+  // The capacity is a bound, not an allocation: nothing is held yet.
+  EXPECT_TRUE(s.areas.rows.empty());
+  EXPECT_TRUE(s.downloads.entries.empty());
+  EXPECT_TRUE(s.selectableMarks.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacities, SizeTablesTest,
@@ -79,6 +79,8 @@ TEST_P(LoadCountTest, TakesRecordsUpToTheFirstThatIsNotWhole) {
   door.m.files.Put(kAreaFile, GetParam().file);
   areas::LoadAreaTable(door.s);
   EXPECT_EQ(door.s.areas.count, GetParam().expected);
+  // Only the rows taken exist, however large the capacity.
+  EXPECT_EQ(door.s.areas.rows.size(), static_cast<std::size_t>(GetParam().expected));
   for (int n = 1; n <= door.s.areas.count; ++n)
     EXPECT_EQ(door.s.areas.Area(n).name, "Area " + std::to_string(n));
 }
@@ -163,6 +165,10 @@ TEST(LoadAreaTable, AReloadShowsTheFileAsItNowStands) {
   areas::LoadAreaTable(door.s);
   ASSERT_EQ(door.s.areas.count, 1);
   EXPECT_EQ(door.s.areas.Area(1).name, "Only");
+  // Rows past the count keep the earlier load, as rows of a fixed table do:
+  // a selection made before the reload still names its area's directory.
+  ASSERT_EQ(door.s.areas.rows.size(), 5u);
+  EXPECT_EQ(door.s.areas.Area(4).name, "Area 4");
 }
 
 TEST(LoadAreaTable, EndsInGeneralErrorWithTheFlagCleared) {

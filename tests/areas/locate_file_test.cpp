@@ -158,8 +158,8 @@ TEST(LocateFile, LeavesTheSelectionAndTheMarksAlone) {
   door.PutAreas(OpenAreas(3));
   door.m.files.Put("C:\\FILES\\A.ZIP", "a");
   door.s.downloads.areaNumber = 2;
-  door.s.downloads.count = 1;
-  door.s.downloads.entries[0] = "a.zip       ";
+  door.s.downloads.Add("a.zip       ");
+  door.s.selectableMarks.resize(3);
   door.s.selectableMarks[0] = true;
   door.s.selectableMarks[2] = true;
   const std::vector<bool> marks = door.s.selectableMarks;

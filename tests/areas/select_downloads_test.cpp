@@ -205,9 +205,8 @@ TEST(SelectDownloads, AfterSpaceOnlyAreasListedEarlierInTheSessionCanBeChosen) {
   // A first listing runs to the end and marks all 25 areas.
   door.Type("\r\r");
   areas::SelectDownloads(door.s);
-  std::vector<bool> marks(200, false);
-  std::fill(marks.begin(), marks.begin() + 25, true);
-  ASSERT_EQ(door.s.selectableMarks, marks);
+  // Marks exist for the areas loaded; past them no area was ever listed.
+  ASSERT_EQ(door.s.selectableMarks, std::vector<bool>(25, true));
 
   // Space stops the second listing after area 20; area 22 keeps its mark.
   std::size_t mark = door.m.line.sent.size();
