@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds the door and runs every test twice: once in a normal build (warnings
-# as errors) and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Checks the sources' formatting, then builds the door and runs every test
+# twice: once in a normal build (warnings as errors) and once under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 jobs=$(nproc)
+
+echo "== formatting (.clang-format)"
+git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run -Werror
 
 echo "== build and test (build/)"
 # Installed under /usr as the Debian package is, which its test checks.
