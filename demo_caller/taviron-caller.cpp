@@ -1,4 +1,4 @@
-// taviron-caller LINE [--downloads DIR] [--uploads DIR]: a small caller's
+// taviron-caller LINE [--downloads DIR] [--uploads DIR] | --version: a small caller's
 // terminal for trying the door. It connects this terminal to LINE (the
 // caller's end of the modem line, for example one end of a socat pair),
 // shows the BBS's code page 437 bytes as Unicode, and answers ZMODEM the way
@@ -140,7 +140,10 @@ int main(int argc, char** argv) {
   fs::path uploads;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--downloads" && i + 1 < argc) {
+    if (arg == "--version") {
+      std::printf("taviron-caller %s\n", TAVIRON_VERSION);
+      return 0;
+    } else if (arg == "--downloads" && i + 1 < argc) {
       downloads = argv[++i];
     } else if (arg == "--uploads" && i + 1 < argc) {
       uploads = argv[++i];

@@ -1,4 +1,4 @@
-// taviron-sample DIR [--local|--remote] [--bimodem PROGRAM]: writes a complete
+// taviron-sample DIR [--local|--remote] [--bimodem PROGRAM] | --version: writes a complete
 // sample BBS under DIR for trying the door and for its end-to-end tests. The
 // door's directory DIR/door holds TAVIRON.CFG with DOS paths on drive C:,
 // which the entry DIR/door/drive_c maps to DIR/c; there lie the BBS's files,
@@ -268,7 +268,10 @@ int main(int argc, char** argv) {
   fs::path transferProgram = DefaultTransferProgram(argv[0]);
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--local") {
+    if (arg == "--version") {
+      std::printf("taviron-sample %s\n", TAVIRON_VERSION);
+      return 0;
+    } else if (arg == "--local") {
       remote = false;
     } else if (arg == "--remote") {
       remote = true;

@@ -123,9 +123,9 @@ void DownloadAndLeave(BridgeRun& run, const Zips& zips, const fs::path& download
   fs::create_directories(downloads);
   caller.ReceiveInto(downloads);
   caller.Type("\r");
-  ASSERT_TRUE(run.WaitUntil(
-      [&] { return caller.Runs().size() == zips.files.size() && !caller.PeerActive(); },
-      std::chrono::seconds(90)))
+  // One ZMODEM batch carries every file.
+  ASSERT_TRUE(run.WaitUntil([&] { return caller.Runs().size() == 1 && !caller.PeerActive(); },
+                            std::chrono::seconds(90)))
       << caller.Runs().size() << " transfers\n"
       << screen.Dump();
   for (const e2e::PeerRun& peer : caller.Runs()) EXPECT_EQ(peer.exitCode, 0);

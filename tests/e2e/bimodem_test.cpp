@@ -57,6 +57,7 @@ struct TransferCase {
   std::vector<std::string> sent;  // DOS names logged as sent, in order
   bool received;                  // the upload is logged as received
   int exitCode;
+  const char* message = nullptr;  // shown on the sysop's terminal during the run
 };
 
 void PrintTo(const TransferCase& transfer, std::ostream* out) {
@@ -94,7 +95,19 @@ TEST_P(TransferProgram, SendsReceivesAndLogsWhatArrivedWhole) {
   if (transfer.callerReceives) session.Caller().ReceiveInto(downloads);
   if (transfer.callerUploads) session.Caller().OfferUploads({upload});
   if (transfer.callerSilent) session.SilenceCaller();
+  // Its messages appear in its box above the status line, not as lines of their own.
+  if (transfer.message) {
+    ASSERT_TRUE(session.WaitForLocal(transfer.message, std::chrono::seconds(30)))
+        << session.Local().Dump();
+    const Position shown = *session.Local().Find(transfer.message);
+    EXPECT_GE(shown.row, 19);
+    EXPECT_LE(shown.row, 24);
+  }
   ASSERT_TRUE(session.WaitForEnd(std::chrono::seconds(60))) << session.Local().Dump();
+  // At the end nothing of it is left on the sysop's screen.
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(session.Local().Row(row), std::string(80, ' ')) << session.Local().Dump();
+  }
   EXPECT_EQ(session.ExitCode(), transfer.exitCode) << session.Local().Dump();
 
   const std::vector<LogEntry> entries = NewEntries(bbs.Read("BIMODEM/BIMODEM.LOG"), oldLog);
@@ -136,8 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TransferCase{"DownloadsAndAnUpload", true, true, true, false, kListed, true, 0},
         TransferCase{"UploadOnly", false, false, true, false, {}, true, 0},
-        TransferCase{"CallerCancelsEverything", true, false, false, false, {}, false, 1},
-        TransferCase{"NobodyAnswers", true, false, false, true, {}, false, 1}),
+        TransferCase{"CallerCancelsEverything",
+                     true,
+                     false,
+                     false,
+                     false,
+                     {},
+                     false,
+                     1,
+                     "4 files were not sent: C:\\FILES\\COMM\\FOSSIL5.ZIP"},
+        TransferCase{"NobodyAnswers", true, false, false, true, {}, false, 1, "nobody answered"}),
     [](const ::testing::TestParamInfo<TransferCase>& info) { return info.param.name; });
 
 }  // namespace

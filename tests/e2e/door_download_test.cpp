@@ -105,14 +105,16 @@ TEST(DoorDownload, SelectedZipFilesReachTheCallerAndTheCountersRise) {
   caller.ReceiveInto(downloads);
   caller.OfferUploads({upload});
   caller.Type("\r");
-  ASSERT_TRUE(session.WaitUntil(
-      [&] { return caller.Runs().size() == zips.size() + 1 && !caller.PeerActive(); },
-      std::chrono::seconds(90)))
+  // One batch carries every download, then the caller uploads.
+  ASSERT_TRUE(session.WaitUntil([&] { return caller.Runs().size() == 2 && !caller.PeerActive(); },
+                                std::chrono::seconds(90)))
       << caller.Runs().size() << " transfers\n"
       << session.Local().Dump();
   ASSERT_TRUE(session.WaitForCaller("SELECT THINGS TO DO:")) << screen.Dump();
   EXPECT_NE(caller.Received().find("Start BiModem at your side now..."), std::string::npos);
   for (const PeerRun& run : caller.Runs()) EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(caller.Runs()[0].download);
+  EXPECT_FALSE(caller.Runs()[1].download);
 
   for (const fs::path& zip : zips) {
     EXPECT_EQ(FileBytes(downloads / zip.filename()), FileBytes(zip)) << zip;

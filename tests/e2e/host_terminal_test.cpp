@@ -110,9 +110,9 @@ TEST(HostTerminal, ADownloadWorksOnTheDoorsOwnTerminal) {
   ASSERT_TRUE(session.WaitForCaller("to Logoff after Download!")) << screen.Dump();
   caller.ReceiveInto(downloads);
   caller.Type("\r");
-  ASSERT_TRUE(
-      session.WaitUntil([&] { return caller.Runs().size() == zips.size() && !caller.PeerActive(); },
-                        std::chrono::seconds(90)))
+  // One ZMODEM batch carries every file.
+  ASSERT_TRUE(session.WaitUntil([&] { return caller.Runs().size() == 1 && !caller.PeerActive(); },
+                                std::chrono::seconds(90)))
       << caller.Runs().size() << " transfers\n"
       << screen.Dump();
   ASSERT_TRUE(session.WaitForCaller("SELECT THINGS TO DO:")) << screen.Dump();
@@ -123,7 +123,17 @@ TEST(HostTerminal, ADownloadWorksOnTheDoorsOwnTerminal) {
   caller.Type("7");
   ASSERT_TRUE(session.WaitForEnd()) << screen.Dump();
   EXPECT_EQ(bbs.CallerWord(379), downloadsBefore + zips.size());
-  const std::vector<std::string> messages = log.Messages();
+  // The transfer program, headless here, logs a line per file; the door its own two.
+  std::vector<std::string> messages;
+  std::size_t programLines = 0;
+  for (const std::string& message : log.Messages()) {
+    if (message.starts_with("bimodem: sent C:\\FILES\\COMM\\")) {
+      ++programLines;
+    } else {
+      messages.push_back(message);
+    }
+  }
+  EXPECT_EQ(programLines, zips.size()) << ::testing::PrintToString(log.Messages());
   ASSERT_EQ(messages.size(), 2u) << ::testing::PrintToString(messages);
   EXPECT_EQ(messages[0].substr(0, 23), "Transfer: sent " + std::to_string(zips.size()) + " files,");
   EXPECT_EQ(messages[1], "Session ended: the caller returned to the BBS");

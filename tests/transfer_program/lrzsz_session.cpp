@@ -1,0 +1,105 @@
+// Running sz against rz over two socket pairs, relayed and recorded here.
+#include "tests/transfer_program/lrzsz_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+
+namespace taviron::tools::test {
+
+namespace {
+
+pid_t Start(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+            int socket) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(socket, 0);
+    ::dup2(socket, 1);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 2);
+    if (::chdir(directory.c_str()) == 0) ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int Status(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+RecordedSession RecordSession(const std::vector<std::filesystem::path>& files,
+                              const std::filesystem::path& receiveDirectory,
+                              const std::vector<std::string>& receiverArguments) {
+  int sender[2];
+  int receiver[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sender) != 0 ||
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, receiver) != 0) {
+    throw std::runtime_error("no socket pair");
+  }
+  std::vector<std::string> sz = {"sz", "-b", "-q"};
+  for (const auto& file : files) sz.push_back(file.string());
+  std::vector<std::string> rz = {"rz", "-b", "-q"};
+  rz.insert(rz.end(), receiverArguments.begin(), receiverArguments.end());
+  const pid_t senderPid = Start(sz, "/", sender[1]);
+  const pid_t receiverPid = Start(rz, receiveDirectory, receiver[1]);
+  ::close(sender[1]);
+  ::close(receiver[1]);
+
+  RecordedSession session;
+  bool open[2] = {true, true};
+  const int ends[2] = {sender[0], receiver[0]};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((open[0] || open[1]) && std::chrono::steady_clock::now() < deadline) {
+    pollfd fds[2] = {{open[0] ? ends[0] : -1, POLLIN, 0}, {open[1] ? ends[1] : -1, POLLIN, 0}};
+    ::poll(fds, 2, 1000);
+    for (int side = 0; side < 2; ++side) {
+      if (!(fds[side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[4096];
+      const ssize_t got = ::read(ends[side], buffer, sizeof buffer);
+      if (got <= 0) {
+        open[side] = false;
+        ::shutdown(ends[1 - side], SHUT_WR);
+        continue;
+      }
+      const std::string bytes(buffer, static_cast<std::size_t>(got));
+      session.chunks.push_back({side == 0, bytes});
+      // The relay writes blocking: both programs keep reading.
+      for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t put =
+            ::send(ends[1 - side], bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (put <= 0) break;
+        at += static_cast<std::size_t>(put);
+      }
+    }
+  }
+  ::close(sender[0]);
+  ::close(receiver[0]);
+  session.senderStatus = Status(senderPid);
+  session.receiverStatus = Status(receiverPid);
+  return session;
+}
+
+std::filesystem::path PatternFile(const std::filesystem::path& directory, const std::string& name,
+                                  std::size_t size) {
+  const std::filesystem::path path = directory / name;
+  std::string bytes(size, '\0');
+  // Every byte value, the protocol's escaped ones among them.
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+}  // namespace taviron::tools::test

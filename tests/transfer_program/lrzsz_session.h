@@ -1,0 +1,33 @@
+// A real ZMODEM session between lrzsz's sz and rz on this machine, recorded
+// as the chunks each side wrote, in the order they passed.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace taviron::tools::test {
+
+struct Chunk {
+  bool fromSender;
+  std::string bytes;
+};
+
+struct RecordedSession {
+  std::vector<Chunk> chunks;
+  int senderStatus = -1;
+  int receiverStatus = -1;
+};
+
+// Sends `files` with sz to an rz in `receiveDirectory`; extra arguments for
+// rz come after its own.
+RecordedSession RecordSession(const std::vector<std::filesystem::path>& files,
+                              const std::filesystem::path& receiveDirectory,
+                              const std::vector<std::string>& receiverArguments = {});
+
+// Writes `size` bytes of a repeating pattern (every byte value) into a new
+// file `name` of `directory`.
+std::filesystem::path PatternFile(const std::filesystem::path& directory, const std::string& name,
+                                  std::size_t size);
+
+}  // namespace taviron::tools::test
