@@ -82,6 +82,8 @@ TEST(TerminalNamedByAnEntryBeforeTheDropFile, AnErrorScreenGoesToTheLogOnly) {
   ASSERT_TRUE(session.WaitForEnd());
   EXPECT_EQ(session.ExitCode(), 0);
   EXPECT_EQ(session.Caller().Received(), "");
+  // The log's reader takes the datagrams in on a thread of its own.
+  session.WaitUntil([&] { return log.Messages().size() >= 2; });
   const std::vector<std::string> messages = log.Messages();
   ASSERT_EQ(messages.size(), 2u) << ::testing::PrintToString(messages);
   EXPECT_EQ(messages[0].rfind("ERROR TAVIRON:   No TAVIRON.CFG was found", 0), 0u) << messages[0];
