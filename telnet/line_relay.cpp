@@ -58,7 +58,11 @@ Io WriteSome(int fd, std::string& queue) {
 
 class Relay {
  public:
-  Relay(const RelayEnds& ends, TelnetCodec* codec) : ends_(ends), codec_(codec) {}
+  Relay(const RelayEnds& ends, TelnetCodec* codec) : ends_(ends), codec_(codec) {
+    toDoor_.reserve(kRelayQueueLimit + 2 * kReadChunk);
+    toCaller_.reserve(kRelayQueueLimit + 2 * kReadChunk);
+    scratch_.reserve(kReadChunk);
+  }
 
   RelayEnd Run() {
     for (;;) {
@@ -95,6 +99,13 @@ class Relay {
       }
       if (readCaller && (callerIn & (POLLIN | POLLHUP | POLLERR)) != 0) {
         if (!FromCaller()) return RelayEnd::CallerClosed;
+        // Passed on at once rather than after another pass through poll:
+        // a key reaches the door one wake-up sooner.
+        if (WriteSome(ends_.ptyMaster, toDoor_) == Io::Closed) {
+          FinalFlush();
+          return RelayEnd::DoorClosed;
+        }
+        if (WriteSome(ends_.callerOut, toCaller_) == Io::Closed) return RelayEnd::CallerClosed;
       } else if ((callerIn & (POLLHUP | POLLERR)) != 0 || (callerOut & (POLLERR | POLLHUP)) != 0) {
         // A socket reports POLLHUP once both directions are gone: nothing
         // can reach the caller any more, so waiting for room is pointless.
@@ -105,6 +116,7 @@ class Relay {
           FinalFlush();
           return RelayEnd::DoorClosed;
         }
+        if (WriteSome(ends_.callerOut, toCaller_) == Io::Closed) return RelayEnd::CallerClosed;
       } else if ((door & (POLLHUP | POLLERR)) != 0) {
         FinalFlush();
         return RelayEnd::DoorClosed;
@@ -126,23 +138,25 @@ class Relay {
     return count++;
   }
 
+  // Reads go through one buffer kept for the whole call: a flood costs no
+  // allocation per read.
   bool FromCaller() {
-    std::string bytes;
-    const Io io = ReadChunk(ends_.callerIn, bytes);
+    scratch_.clear();
+    const Io io = ReadChunk(ends_.callerIn, scratch_);
     if (io == Io::Closed) return false;
     if (codec_ != nullptr) {
-      codec_->FromCaller(bytes, toDoor_, toCaller_);
+      codec_->FromCaller(scratch_, toDoor_, toCaller_);
     } else {
-      toDoor_ += bytes;
+      toDoor_ += scratch_;
     }
     return true;
   }
 
   bool FromDoor() {
-    std::string bytes;
-    const Io io = ReadChunk(ends_.ptyMaster, bytes);
+    scratch_.clear();
+    const Io io = ReadChunk(ends_.ptyMaster, scratch_);
     if (io == Io::Closed) return false;
-    ToCaller(bytes);
+    ToCaller(scratch_);
     return true;
   }
 
@@ -157,10 +171,10 @@ class Relay {
   // Everything the door wrote before it ended is in the pty's buffer, which
   // is small and fixed: take all of it.
   void DrainDoor() {
-    std::string bytes;
-    while (ReadChunk(ends_.ptyMaster, bytes) == Io::Done) {
-      ToCaller(bytes);
-      bytes.clear();
+    scratch_.clear();
+    while (ReadChunk(ends_.ptyMaster, scratch_) == Io::Done) {
+      ToCaller(scratch_);
+      scratch_.clear();
     }
   }
 
@@ -178,6 +192,7 @@ class Relay {
   TelnetCodec* codec_;
   std::string toDoor_;
   std::string toCaller_;
+  std::string scratch_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -69,7 +70,7 @@ void CloseConnection(int in, int out) {
   }
 }
 
-// A short message to the caller, then the end of the call.
+// A short message to the caller, then the end of the call; the exit code.
 int Refuse(int in, int out, const std::string& text) {
   SendAll(out, text + "\r\n");
   CloseConnection(in, out);
@@ -139,9 +140,14 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   std::optional<telnet::PseudoTerminal> line = telnet::OpenPseudoTerminal(error);
   if (signals < 0 || !line || !telnet::LinkComEntry(node->Directory(), line->slavePath, error)) {
     Log("node " + std::to_string(node->Position()) + ": " + error);
-    return Refuse(in, out, kNodeUnavailable) + 1;
+    Refuse(in, out, kNodeUnavailable);
+    return 1;
   }
   Log("call from " + who + " on node " + std::to_string(node->Position()));
+  // Keys and their echoes are small writes: without this, one echo written
+  // in two pieces waits for the caller's delayed acknowledgement (40 ms).
+  const int on = 1;
+  ::setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 
   telnet::TelnetCodec codec;
   std::string greeting;
@@ -159,11 +165,20 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     }
   }
 
+  // The start command's SIGCHLD would otherwise stop the relay at once; a
+  // SIGTERM that came meanwhile ends the call before the door starts.
+  if (TakeSignals(signals) != 0) {
+    UnlinkComEntry(node->Directory(), line->slavePath);
+    CloseConnection(in, out);
+    ::close(signals);
+    return 0;
+  }
   const pid_t door = StartDoor(options.door, node->Directory());
   if (door < 0) {
     Log("node " + std::to_string(node->Position()) + ": the door could not be started");
     UnlinkComEntry(node->Directory(), line->slavePath);
-    return Refuse(in, out, kNodeUnavailable) + 1;
+    Refuse(in, out, kNodeUnavailable);
+    return 1;
   }
 
   bool callerGone = false;
@@ -180,8 +195,9 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     if (ending != 0 || DoorEnded(door)) break;
   }
 
+  int status = 0;
   if (DoorEnded(door)) {
-    WaitForDoor(door, signals, -1);
+    WaitForDoor(door, signals, -1, &status);
   } else {
     // The caller hung up (or the adapter is told to end): the door's line
     // goes down with SIGHUP, and it reads EIO from COM1 from now on.
@@ -197,7 +213,11 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   }
   UnlinkComEntry(node->Directory(), line->slavePath);
   CloseConnection(in, out);
-  Log("node " + std::to_string(node->Position()) + ": the door ended");
+  // 127: the door could not be run (exec failed after the fork).
+  Log("node " + std::to_string(node->Position()) +
+      (WIFEXITED(status) && WEXITSTATUS(status) == 127
+           ? std::string(": the door could not be run: ") + options.door
+           : std::string(": the door ended")));
   ::close(signals);
   return 0;
 }

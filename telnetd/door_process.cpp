@@ -101,7 +101,7 @@ pid_t StartDoor(const std::string& door, const std::string& directory) {
   return child;
 }
 
-bool WaitForDoor(pid_t door, int signals, int limitMs) {
+bool WaitForDoor(pid_t door, int signals, int limitMs, int* status) {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   const long long deadline = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + limitMs;
@@ -114,8 +114,9 @@ bool WaitForDoor(pid_t door, int signals, int limitMs) {
       return errno == ECHILD;
     if (info.si_pid == door) {
       ::kill(-door, SIGKILL);
-      int status = 0;
-      ::waitpid(door, &status, 0);
+      int reaped = 0;
+      ::waitpid(door, &reaped, 0);
+      if (status != nullptr) *status = reaped;
       return true;
     }
     int wait = -1;

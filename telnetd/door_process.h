@@ -27,7 +27,8 @@ pid_t StartDoor(const std::string& door, const std::string& directory);
 // Waits up to `limitMs` (-1: for ever) for the door to end, sleeping in poll
 // on `signals`; once it has, kills whatever is left of its process group (a
 // program it started and left behind) and reaps it. True once reaped.
-bool WaitForDoor(pid_t door, int signals, int limitMs);
+// `status`, when given, gets the door's wait status.
+bool WaitForDoor(pid_t door, int signals, int limitMs, int* status = nullptr);
 
 // The caller is gone: SIGHUP to the door at once, SIGTERM 5 s later, SIGKILL
 // to its process group 5 s after that; returns once the door is reaped.

@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "taviron-telnetd: %s\n%s", error.c_str(), kUsage);
     return 2;
   }
+  if (::access(options->door.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "taviron-telnetd: no door to run at %s\n", options->door.c_str());
+    return 1;
+  }
   // A write to a connection the caller has closed fails with EPIPE instead
   // of ending the adapter.
   ::signal(SIGPIPE, SIG_IGN);

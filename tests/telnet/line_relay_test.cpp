@@ -87,8 +87,12 @@ TEST(LineRelay, CarriesBothWaysThroughTheCodecAndStopsAfterTheDoorsLastBytes) {
   Rig rig;
   TelnetCodec codec;
   auto relay = rig.Start(&codec);
-  WriteAll(rig.caller, "ab\xFF\xFF" "c\r\n");
-  EXPECT_EQ(ReadBytes(rig.line.slave, 5), "ab\xFF" "c\r");
+  WriteAll(rig.caller,
+           "ab\xFF\xFF"
+           "c\r\n");
+  EXPECT_EQ(ReadBytes(rig.line.slave, 5),
+            "ab\xFF"
+            "c\r");
   // The door's bytes, 0xFF doubled; the last of them written just before
   // the stop must still reach the caller.
   std::string door(100000, '\xFF');
@@ -165,8 +169,8 @@ TEST(LineRelay, HoldsABoundedAmountForASideThatDoesNotRead) {
     ASSERT_LT(accepted, 64u << 20) << "the relay takes without limit";
   }
   // Socket buffers both ways, the pty's input buffer, the queue and a read.
-  const std::size_t bound = 4 * static_cast<std::size_t>(socketBuffer) + 64 * 1024 +
-                            2 * kRelayQueueLimit + 64 * 1024;
+  const std::size_t bound =
+      4 * static_cast<std::size_t>(socketBuffer) + 64 * 1024 + 2 * kRelayQueueLimit + 64 * 1024;
   EXPECT_LT(accepted, bound);
   rig.Stop();
   ASSERT_EQ(relay.wait_for(10s), std::future_status::ready);
