@@ -92,21 +92,29 @@ PrivateSyslog::~PrivateSyslog() {
 }
 
 void PrivateSyslog::Collect() {
-  char buffer[8192];
   for (;;) {
     pollfd watched[2] = {{socket_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
     if (::poll(watched, 2, -1) < 0 && errno != EINTR) return;
-    for (;;) {
-      const ssize_t got = ::recv(socket_, buffer, sizeof buffer, 0);
-      if (got < 0) break;
-      const std::lock_guard<std::mutex> lock(mutex_);
-      raw_.emplace_back(buffer, static_cast<std::size_t>(got));
-    }
+    TakeWaiting();
     if ((watched[1].revents & POLLIN) != 0) return;
   }
 }
 
+// Under the lock, so that lines keep their order whoever takes them in.
+void PrivateSyslog::TakeWaiting() {
+  char buffer[8192];
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (;;) {
+    const ssize_t got = ::recv(socket_, buffer, sizeof buffer, 0);
+    if (got < 0) break;
+    raw_.emplace_back(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 std::vector<std::string> PrivateSyslog::Raw() {
+  // A line sent before this call is in the socket already, even when the
+  // reader has not been scheduled since.
+  if (socket_ >= 0) TakeWaiting();
   const std::lock_guard<std::mutex> lock(mutex_);
   return raw_;
 }

@@ -34,6 +34,7 @@ class PrivateSyslog {
   // Reads the socket until the stop pipe is written: a datagram socket's
   // queue is short, and a full one would hold its writers.
   void Collect();
+  void TakeWaiting();
 
   int socket_ = -1;
   int stop_[2] = {-1, -1};
