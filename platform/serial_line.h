@@ -41,6 +41,9 @@ class SerialLine {
   virtual std::optional<std::uint8_t> Take() = 0;
   // Sends what is queued, then drops DTR and RTS and releases the port.
   virtual void Close() = 0;
+  // The session is local and will not open the line; a platform that must
+  // know which line a session uses before deciding anything learns it here.
+  virtual void StayLocal() {}
 };
 
 }  // namespace taviron::platform

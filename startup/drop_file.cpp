@@ -128,6 +128,8 @@ void OpenCallerLine(Session& session) {
   if (HasCallerLine(settings)) {
     const std::string request = session.drop.portName + ":" + settings + ",rs,ds,RB5000";
     if (!session.platform.line.Open(request)) Fail(session);
+  } else {
+    session.platform.line.StayLocal();
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/linux/attach_console.h"
+#include "platform/linux/chosen_console.h"
 #include "platform/linux/line_first_shell.h"
 #include "platform/linux/linux_beeper.h"
 #include "platform/linux/linux_clock.h"
@@ -28,12 +29,18 @@ namespace {
 // the caller's line, else the attach console on the door's socket for
 // taviron-console, else one that draws nowhere. `onTerminal` tells whether it
 // is the terminal, `attach` points at the attach console when it is that one,
-// and `why` says why a socket could not be offered.
+// and `why` says why a socket could not be offered. When a COM entry names
+// the terminal, whether it is the caller's line is known only when the
+// session opens its line (or stays local): `chosen` is then set, and the
+// choice is made at that moment.
 std::unique_ptr<TerminalConsole> OpenConsole(const LinuxSerialLine& line, bool& onTerminal,
-                                             AttachConsole*& attach, std::string& why) {
+                                             AttachConsole*& attach, ChosenConsole*& chosen,
+                                             std::string& why) {
   const LocalConsole choice = FindLocalConsole({line.DevicePath(1), line.DevicePath(2)});
   std::unique_ptr<TerminalConsole> console;
-  if (choice == LocalConsole::Terminal) console = TerminalConsole::OpenTerminal();
+  if (choice != LocalConsole::NoTerminal) console = TerminalConsole::OpenTerminal();
+  std::unique_ptr<TerminalConsole> terminal;
+  if (choice == LocalConsole::TerminalIsLine) terminal = std::move(console);
   onTerminal = console != nullptr;
   if (!console) {
     if (auto offered = AttachConsole::Open(why)) {
@@ -42,12 +49,29 @@ std::unique_ptr<TerminalConsole> OpenConsole(const LinuxSerialLine& line, bool& 
     }
   }
   if (!console) console = TerminalConsole::OpenHeadless();
-  return console;
+  if (!terminal) return console;
+  auto undecided =
+      std::make_unique<ChosenConsole>(std::move(terminal), std::move(console), attach, attach);
+  chosen = undecided.get();
+  return undecided;
 }
 
-std::unique_ptr<SystemLog> OpenLog(bool onTerminal) {
+std::unique_ptr<SystemLog> OpenLog(bool onTerminal, const ChosenConsole* chosen) {
+  if (chosen != nullptr)
+    return std::make_unique<ChosenLog>(*chosen, std::make_unique<LinuxSystemLog>());
   if (onTerminal) return std::make_unique<NullSystemLog>();
   return std::make_unique<LinuxSystemLog>();
+}
+
+Beeper& ChooseBeeper(LinuxBeeper& beeper, AttachConsole* attach, ChosenConsole* chosen) {
+  if (chosen != nullptr) return *chosen;
+  if (attach != nullptr) return *attach;
+  return beeper;
+}
+
+WaitActivity* ChooseActivity(AttachConsole* attach, ChosenConsole* chosen) {
+  if (chosen != nullptr) return chosen;
+  return attach;
 }
 
 }  // namespace
@@ -58,9 +82,10 @@ struct LinuxMachine::Parts {
         files(resolver),
         dirs(resolver),
         line(resolver.WorkingDirectory(), &signals),
-        console(OpenConsole(line, onTerminal, attach, consoleRefused)),
-        log(OpenLog(onTerminal)),
-        clock(screen, *console, *console, console->InputDescriptor(), line, &signals, attach),
+        console(OpenConsole(line, onTerminal, attach, chosen, consoleRefused)),
+        log(OpenLog(onTerminal, chosen)),
+        clock(screen, *console, *console, console->InputDescriptor(), line, &signals,
+              ChooseActivity(attach, chosen)),
         shell(resolver, screen, *console, onTerminal, &signals, &line),
         lineFirstShell(line, shell),
         beeper(onTerminal ? STDOUT_FILENO : -1),
@@ -72,9 +97,21 @@ struct LinuxMachine::Parts {
                  clock,
                  lineFirstShell,
                  memory,
-                 attach != nullptr ? static_cast<Beeper&>(*attach) : beeper,
+                 ChooseBeeper(beeper, attach, chosen),
                  *log} {
     if (!onTerminal && attach == nullptr) log->Write("no console socket: " + consoleRefused);
+    if (chosen != nullptr) {
+      // The terminal is the caller's line only when the line the session
+      // opens is that terminal; a local session leaves it to the sysop.
+      chosen->OnChosen([this](bool terminal) {
+        onTerminal = terminal;
+        shell.SetOnTerminal(terminal);
+      });
+      line.WatchUse([this](int port) {
+        chosen->Decide(port != 0 &&
+                       FindLocalConsole({line.DevicePath(port)}) == LocalConsole::TerminalIsLine);
+      });
+    }
   }
 
   SignalWatch signals;
@@ -85,6 +122,7 @@ struct LinuxMachine::Parts {
   ScreenModel screen;
   bool onTerminal = false;
   AttachConsole* attach = nullptr;
+  ChosenConsole* chosen = nullptr;
   std::string consoleRefused;
   std::unique_ptr<TerminalConsole> console;
   std::unique_ptr<SystemLog> log;

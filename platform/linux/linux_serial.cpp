@@ -164,6 +164,7 @@ bool LinuxSerialLine::Open(std::string_view openRequest) {
   const std::optional<tcflag_t> framing = FramingFlags(*settings);
   const std::string device = DevicePath(settings->port);
   if (!speed || !framing || device.empty()) return false;
+  if (watcher_) watcher_(settings->port);
 
   // O_NOCTTY: the caller's line must never become the door's controlling
   // terminal, or a hang-up there would signal the door.
@@ -171,10 +172,15 @@ bool LinuxSerialLine::Open(std::string_view openRequest) {
   if (fd < 0) return false;
   int lines = 0;
   const bool modemLines = ::ioctl(fd, TIOCMGET, &lines) == 0;
+  termios before{};
+  const bool saved = ::tcgetattr(fd, &before) == 0;
   if (!::isatty(fd) || !ApplySettings(fd, *speed, *framing, modemLines)) {
+    if (saved) ::tcsetattr(fd, TCSANOW, &before);
     ::close(fd);
     return false;
   }
+  saved_ = before;
+  haveSaved_ = saved;
   if (modemLines) {
     SetModemLine(fd, TIOCMBIS, TIOCM_DTR);
     SetModemLine(fd, TIOCMBIC, TIOCM_RTS);
@@ -183,6 +189,10 @@ bool LinuxSerialLine::Open(std::string_view openRequest) {
   modemLines_ = modemLines;
   hungUp_ = false;
   return true;
+}
+
+void LinuxSerialLine::StayLocal() {
+  if (watcher_) watcher_(0);
 }
 
 void LinuxSerialLine::HangUp() {
@@ -306,6 +316,11 @@ void LinuxSerialLine::Close() {
     ::tcdrain(fd_);
     SetModemLine(fd_, TIOCMBIC, TIOCM_DTR | TIOCM_RTS);
   }
+  // The device goes back to the settings it had before the door opened it,
+  // at once: what was queued is on its way or dropped already, and a line
+  // that hung up may refuse, which changes nothing.
+  if (haveSaved_) ::tcsetattr(fd_, TCSANOW, &saved_);
+  haveSaved_ = false;
   ::close(fd_);
   fd_ = -1;
   modemLines_ = false;

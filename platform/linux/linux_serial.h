@@ -7,10 +7,12 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "platform/serial_line.h"
@@ -35,6 +37,12 @@ class LinuxSerialLine : public SerialLine {
   std::size_t Waiting() override;
   std::optional<std::uint8_t> Take() override;
   void Close() override;
+  // The session is local: the line will not be opened. Told to the watcher.
+  void StayLocal() override;
+
+  // `watcher` learns which line the session uses before a byte goes on it:
+  // the port about to be opened, or 0 for a local session.
+  void WatchUse(std::function<void(int port)> watcher) { watcher_ = std::move(watcher); }
 
   // Hands the device what it takes now of the queued bytes, without waiting;
   // called before the door waits or shows its local screen, so no byte is
@@ -63,6 +71,10 @@ class LinuxSerialLine : public SerialLine {
   int fd_ = -1;
   bool modemLines_ = false;  // a real serial device rather than a pseudo-terminal
   bool hungUp_ = false;
+  // The device's settings before the door made it raw, put back at Close.
+  termios saved_{};
+  bool haveSaved_ = false;
+  std::function<void(int port)> watcher_;
   std::string transmit_;
   std::deque<std::uint8_t> receive_;
 };

@@ -32,6 +32,8 @@ class LinuxShell : public CommandInterpreter {
         line_(line) {}
 
   void RunShellCommand(std::string_view commandLine) override;
+  // The console's choice, once it is known later than the shell is made.
+  void SetOnTerminal(bool onTerminal) { onTerminal_ = onTerminal; }
 
   // The host file that a command's first word names: the name itself, else
   // the name with .com, .exe, .bat or .sh (in that order, letter case

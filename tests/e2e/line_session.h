@@ -73,6 +73,8 @@ class LineSession {
   bool WaitForEnd(Limit limit = kPatience);
   std::optional<int> ExitCode() const { return program_.ExitCode(); }
   pid_t Pid() const { return program_.Pid(); }
+  // The test's end of the program's terminal, -1 once it is closed.
+  int ProgramsTerminal() const { return program_.Terminal(); }
 
  private:
   void PumpOnce(int waitMs);

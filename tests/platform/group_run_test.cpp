@@ -167,7 +167,9 @@ TEST_F(GroupRunTest, TheRunOwnsTheDoorsTerminalWhileItRuns) {
   while ((ended = ::waitpid(door, &status, WNOHANG)) == 0 &&
          std::chrono::steady_clock::now() < deadline) {
     if (Read("answer").empty()) {
-      const ssize_t put = ::write(master, "typed\r", 6);
+      // A line ends with the newline whether the program's stty has made the
+      // terminal raw already (no CR to NL) or not yet.
+      const ssize_t put = ::write(master, "typed\r\n", 7);
       static_cast<void>(put);
     }
     char drain[256];

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/fake/fake_machine.h"
 #include "platform/linux/linux_clock.h"
@@ -159,6 +160,52 @@ TEST_F(PtyLine, SettingsAreRawWithoutHandshake) {
     EXPECT_EQ(applied.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u) << c.request;
     line_->Close();
   }
+}
+
+// The device gets back the settings it had before the door opened it, a
+// line's usual cooked settings and a set of the host's own alike.
+TEST_F(PtyLine, CloseGivesTheDeviceBackItsSettings) {
+  termios cooked{};
+  ASSERT_EQ(::tcgetattr(master_, &cooked), 0);
+  termios hosts = cooked;
+  hosts.c_lflag &= ~ECHO;
+  hosts.c_iflag |= IXON;
+  ::cfsetispeed(&hosts, B9600);
+  ::cfsetospeed(&hosts, B9600);
+  for (const termios& before : {cooked, hosts}) {
+    ASSERT_EQ(::tcsetattr(master_, TCSANOW, &before), 0);
+    for (const char* request : {kRequest, "COM1:300,E,7,2"}) {
+      ASSERT_TRUE(line_->Open(request)) << request;
+      termios during{};
+      ASSERT_EQ(::tcgetattr(master_, &during), 0);
+      EXPECT_EQ(during.c_lflag & ECHO, 0u) << request;
+      line_->Close();
+      termios after{};
+      ASSERT_EQ(::tcgetattr(master_, &after), 0);
+      EXPECT_EQ(after.c_iflag, before.c_iflag) << request;
+      EXPECT_EQ(after.c_oflag, before.c_oflag) << request;
+      EXPECT_EQ(after.c_cflag, before.c_cflag) << request;
+      EXPECT_EQ(after.c_lflag, before.c_lflag) << request;
+      EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&before)) << request;
+    }
+  }
+}
+
+// Whoever watches the line learns the port before a byte can go to it, and
+// 0 for a session that stays local; a request that cannot be served tells
+// nothing.
+TEST_F(PtyLine, TheWatcherLearnsWhichLineTheSessionUses) {
+  std::vector<int> told;
+  line_->WatchUse([&](int port) {
+    told.push_back(port);
+    EXPECT_EQ(line_->InputDescriptor(), -1) << "already open for port " << port;
+  });
+  EXPECT_FALSE(line_->Open("COM3:2400,N,8,1"));
+  EXPECT_TRUE(told.empty());
+  ASSERT_TRUE(line_->Open(kRequest));
+  line_->Close();
+  line_->StayLocal();
+  EXPECT_EQ(told, (std::vector<int>{1, 0}));
 }
 
 TEST_F(PtyLine, DescriptorIsNotInheritedByPrograms) {
