@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "bbs_files/layouts.h"
+#include "bbs_files/little_endian.h"
 #include "session/failure.h"
 #include "session/text.h"
 
@@ -16,14 +18,15 @@ namespace {
 
 constexpr std::uint64_t kBytesPerRow = 384;
 constexpr std::uint64_t kMaxCapacity = 32767;
-constexpr std::size_t kRecordSize = 253;
-constexpr std::size_t kNameField = 60;
-constexpr std::size_t kPathField = 79;
-constexpr std::size_t kNameOffset = 1;
-constexpr std::size_t kPathLengthOffset = kNameOffset + kNameField;  // 61
-constexpr std::size_t kPathOffset = kPathLengthOffset + 1;           // 62
-constexpr std::size_t kSecurityOffset = kPathOffset + kPathField;    // 141
-constexpr std::size_t kFlagsOffset = kSecurityOffset + 2;            // 143
+using bbs_files::flsearch::kFlagsOffset;
+using bbs_files::flsearch::kNameField;
+using bbs_files::flsearch::kNameLengthOffset;
+using bbs_files::flsearch::kNameOffset;
+using bbs_files::flsearch::kPathField;
+using bbs_files::flsearch::kPathLengthOffset;
+using bbs_files::flsearch::kPathOffset;
+using bbs_files::flsearch::kRecordSize;
+using bbs_files::flsearch::kSecurityOffset;
 // Records are fetched from the file this many at a time.
 constexpr std::size_t kRecordsPerRead = 64;
 
@@ -62,14 +65,13 @@ class RecordSource {
 
 // Decodes one record; false when its length bytes are out of range.
 bool DecodeRecord(const std::uint8_t* record, FileArea& area) {
-  const std::size_t nameLength = record[0];
+  const std::size_t nameLength = record[kNameLengthOffset];
   const std::size_t pathLength = record[kPathLengthOffset];
   if (nameLength > kNameField || pathLength > kPathField) return false;
   area.name.assign(reinterpret_cast<const char*>(record + kNameOffset), nameLength);
   area.path = TrimSpaces({reinterpret_cast<const char*>(record + kPathOffset), pathLength});
   if (!area.path.empty() && area.path.back() == '\\') area.path.pop_back();
-  area.security =
-      static_cast<std::uint16_t>(record[kSecurityOffset] | (record[kSecurityOffset + 1] << 8));
+  area.security = bbs_files::WordAt(record, kSecurityOffset);
   std::copy_n(record + kFlagsOffset, area.flags.bits.size(), area.flags.bits.begin());
   return true;
 }

@@ -3,21 +3,14 @@
 
 #include <stdexcept>
 
+#include "bbs_files/little_endian.h"
+
 namespace taviron::areas_file {
 namespace {
 
-std::uint8_t ByteAt(std::string_view bytes, std::size_t offset) {
-  return static_cast<std::uint8_t>(bytes[offset]);
-}
-
-std::uint16_t WordAt(std::string_view bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(ByteAt(bytes, offset) | (ByteAt(bytes, offset + 1) << 8));
-}
-
-void PutWord(std::string& record, std::size_t offset, std::uint16_t value) {
-  record[offset] = static_cast<char>(value & 0xFF);
-  record[offset + 1] = static_cast<char>(value >> 8);
-}
+using bbs_files::ByteAt;
+using bbs_files::PutWord;
+using bbs_files::WordAt;
 
 // A length byte at `offset` and the text in the `width` bytes after it.
 void PutCounted(std::string& record, std::size_t offset, std::size_t width, std::string_view text) {
@@ -37,7 +30,7 @@ std::string EncodeAreas(const std::vector<Area>& areas) {
   file.reserve(areas.size() * kAreaRecordSize);
   for (const Area& area : areas) {
     std::string record(kAreaRecordSize, '\0');
-    PutCounted(record, 0, kAreaNameField, area.name);
+    PutCounted(record, kAreaNameLengthOffset, kAreaNameField, area.name);
     PutCounted(record, kAreaPathLengthOffset, kAreaPathField, area.path);
     PutWord(record, kAreaLevelOffset, area.level);
     for (std::size_t set = 0; set < area.flags.size(); ++set)
@@ -52,7 +45,7 @@ std::string EncodeLimits(const std::vector<Limits>& limits) {
   file.reserve(limits.size() * kLimitsRecordSize);
   for (const Limits& entry : limits) {
     std::string record(kLimitsRecordSize, '\0');
-    PutWord(record, 0, entry.level);
+    PutWord(record, kLimitsLevelOffset, entry.level);
     record[kLimitsKbFactorOffset] = static_cast<char>(entry.kbFactor);
     record[kLimitsFileFactorOffset] = static_cast<char>(entry.fileFactor);
     file += record;
@@ -66,7 +59,7 @@ Decoded<Area> DecodeAreas(std::string_view bytes) {
   for (; bytes.size() - at >= kAreaRecordSize; at += kAreaRecordSize) {
     const std::string_view record = bytes.substr(at, kAreaRecordSize);
     const std::size_t number = decoded.records.size() + 1;
-    const std::size_t nameLength = ByteAt(record, 0);
+    const std::size_t nameLength = ByteAt(record, kAreaNameLengthOffset);
     const std::size_t pathLength = ByteAt(record, kAreaPathLengthOffset);
     if (nameLength > kAreaNameField) {
       decoded.stop = "record " + std::to_string(number) + ": name length " +
@@ -79,7 +72,7 @@ Decoded<Area> DecodeAreas(std::string_view bytes) {
       return decoded;
     }
     Area area;
-    area.name = std::string(record.substr(1, nameLength));
+    area.name = std::string(record.substr(kAreaNameLengthOffset + 1, nameLength));
     area.path = std::string(record.substr(kAreaPathLengthOffset + 1, pathLength));
     area.level = WordAt(record, kAreaLevelOffset);
     for (std::size_t set = 0; set < area.flags.size(); ++set)
@@ -98,7 +91,8 @@ Decoded<Limits> DecodeLimits(std::string_view bytes) {
   std::size_t at = 0;
   for (; bytes.size() - at >= kLimitsRecordSize; at += kLimitsRecordSize) {
     const std::string_view record = bytes.substr(at, kLimitsRecordSize);
-    decoded.records.push_back({WordAt(record, 0), ByteAt(record, kLimitsKbFactorOffset),
+    decoded.records.push_back({WordAt(record, kLimitsLevelOffset),
+                               ByteAt(record, kLimitsKbFactorOffset),
                                ByteAt(record, kLimitsFileFactorOffset)});
   }
   if (at < bytes.size())

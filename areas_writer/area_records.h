@@ -12,20 +12,24 @@
 #include <string_view>
 #include <vector>
 
+#include "bbs_files/layouts.h"
+
 namespace taviron::areas_file {
 
-inline constexpr std::size_t kAreaRecordSize = 253;
-inline constexpr std::size_t kAreaNameField = 60;  // after the length byte at 0
-inline constexpr std::size_t kAreaPathLengthOffset = 61;
-inline constexpr std::size_t kAreaPathField = 79;  // after the length byte at 61
-inline constexpr std::size_t kAreaLevelOffset = 141;
-inline constexpr std::size_t kAreaFlagsOffset = 143;  // four bytes, set A first
+inline constexpr std::size_t kAreaRecordSize = bbs_files::flsearch::kRecordSize;
+inline constexpr std::size_t kAreaNameLengthOffset = bbs_files::flsearch::kNameLengthOffset;
+inline constexpr std::size_t kAreaNameField = bbs_files::flsearch::kNameField;
+inline constexpr std::size_t kAreaPathLengthOffset = bbs_files::flsearch::kPathLengthOffset;
+inline constexpr std::size_t kAreaPathField = bbs_files::flsearch::kPathField;
+inline constexpr std::size_t kAreaLevelOffset = bbs_files::flsearch::kSecurityOffset;
+inline constexpr std::size_t kAreaFlagsOffset = bbs_files::flsearch::kFlagsOffset;
 // The door's table holds at most this many areas, fewer on a small machine.
 inline constexpr std::size_t kMaxAreas = 32767;
 
-inline constexpr std::size_t kLimitsRecordSize = 73;
-inline constexpr std::size_t kLimitsKbFactorOffset = 18;
-inline constexpr std::size_t kLimitsFileFactorOffset = 20;
+inline constexpr std::size_t kLimitsRecordSize = bbs_files::limits::kRecordSize;
+inline constexpr std::size_t kLimitsLevelOffset = bbs_files::limits::kSecurityOffset;
+inline constexpr std::size_t kLimitsKbFactorOffset = bbs_files::limits::kKbFactorOffset;
+inline constexpr std::size_t kLimitsFileFactorOffset = bbs_files::limits::kFileFactorOffset;
 
 // One file area. Name and path are code page 437 bytes as they stand in the
 // file; bit f-1 of flags[s] is flag f of set s (set A is 0).

@@ -5,20 +5,15 @@
 #include <array>
 #include <string>
 
+#include "bbs_files/little_endian.h"
 #include "bridge/drop_text.h"
 
 namespace taviron::bridge {
 
 namespace {
 
-std::uint16_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] + 256 * bytes[at + 1]);
-}
-
-void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
+using bbs_files::PutWord;
+using bbs_files::WordAt;
 
 void PutText(std::vector<std::uint8_t>& bytes, std::size_t at, const std::string& text) {
   bytes[at] = static_cast<std::uint8_t>(text.size());
@@ -126,13 +121,13 @@ std::string DoorDropFile(const HostCall& call, std::string_view doorBbsName) {
 }
 
 std::optional<Counters> RecordCounters(const std::vector<std::uint8_t>& record) {
-  if (record.size() < kCountersOffset + 8) return std::nullopt;
+  if (record.size() < kCountersOffset + kCountersSize) return std::nullopt;
   return Counters{WordAt(record, kCountersOffset), WordAt(record, kCountersOffset + 2),
                   WordAt(record, kCountersOffset + 4), WordAt(record, kCountersOffset + 6)};
 }
 
 void PutCounters(std::vector<std::uint8_t>& record, const Counters& counters) {
-  if (record.size() < kCountersOffset + 8) return;
+  if (record.size() < kCountersOffset + kCountersSize) return;
   PutWord(record, kCountersOffset, counters.uploads);
   PutWord(record, kCountersOffset + 2, counters.downloads);
   PutWord(record, kCountersOffset + 4, counters.uploadKB);

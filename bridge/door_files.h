@@ -11,23 +11,25 @@
 #include <string_view>
 #include <vector>
 
+#include "bbs_files/layouts.h"
 #include "bridge/host_call.h"
 
 namespace taviron::bridge {
 
 // Offsets of the caller record that the door reads.
-constexpr std::size_t kNameOffset = 241;
-constexpr std::size_t kNameField = 35;
-constexpr std::size_t kCityOffset = 277;
-constexpr std::size_t kCityField = 25;
-constexpr std::size_t kAttributeOffset = 360;
-constexpr std::uint8_t kAnsiBit = 8;
-constexpr std::size_t kFlagOffset = 361;
-constexpr std::size_t kSecurityOffset = 373;
-constexpr std::size_t kCountersOffset = 377;
-constexpr std::size_t kTodayOffset = 385;
-constexpr std::size_t kDailyLimitOffset = 451;
-constexpr std::size_t kChatOffset = 453;
+using bbs_files::exitinfo::kAnsiBit;
+using bbs_files::exitinfo::kAttributeOffset;
+using bbs_files::exitinfo::kChatOffset;
+using bbs_files::exitinfo::kCityField;
+using bbs_files::exitinfo::kCityOffset;
+using bbs_files::exitinfo::kCountersOffset;
+using bbs_files::exitinfo::kCountersSize;
+using bbs_files::exitinfo::kDailyLimitOffset;
+using bbs_files::exitinfo::kFlagOffset;
+using bbs_files::exitinfo::kNameField;
+using bbs_files::exitinfo::kNameOffset;
+using bbs_files::exitinfo::kSecurityOffset;
+using bbs_files::exitinfo::kTodayOffset;
 // A record the bridge makes holds every byte up to the chat wish.
 constexpr std::size_t kRecordSize = kChatOffset + 1;
 constexpr std::size_t kMaxRecordBytes = 64 * 1024;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "bbs_files/layouts.h"
 #include "platform/dos_path.h"
 #include "platform/linux/cp437.h"
 
@@ -11,8 +12,8 @@ namespace taviron::console_client {
 
 namespace {
 
-constexpr std::size_t kNameAt = 241;
-constexpr std::size_t kNameLength = 35;
+constexpr std::size_t kNameAt = bbs_files::exitinfo::kNameOffset;
+constexpr std::size_t kNameLength = bbs_files::exitinfo::kNameField;
 // Far more than a configuration of nine short lines or the record's start.
 constexpr std::streamsize kMostRead = 65536;
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "bbs_files/little_endian.h"
+
 namespace taviron::tools {
 
 class ByteRecord {
@@ -23,8 +25,7 @@ class ByteRecord {
 
   ByteRecord& Word(std::size_t offset, std::uint16_t value) {
     Check(offset, 2);
-    bytes_[offset] = static_cast<char>(value & 0xFF);
-    bytes_[offset + 1] = static_cast<char>(value >> 8);
+    bbs_files::PutWord(bytes_, offset, value);
     return *this;
   }
 

@@ -13,11 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "bbs_files/layouts.h"
 #include "sample_writer/byte_record.h"
 #include "sample_writer/zip_archive.h"
 #include "transfer_program/bimodem_log.h"
 
 namespace fs = std::filesystem;
+namespace exitinfo = taviron::bbs_files::exitinfo;
+namespace flsearch = taviron::bbs_files::flsearch;
+namespace limits = taviron::bbs_files::limits;
 using taviron::tools::ByteRecord;
 using taviron::tools::ZipArchive;
 
@@ -152,9 +156,12 @@ std::vector<Area> Areas() {
 std::string FileAreaRecords(const std::vector<Area>& areas) {
   std::string bytes;
   for (const Area& area : areas) {
-    ByteRecord record(253);
-    record.Counted(0, 60, area.name).Counted(61, 79, area.dosPath).Word(141, area.security);
-    for (int set = 0; set < 4; ++set) record.Byte(143 + set, area.flags[set]);
+    ByteRecord record(flsearch::kRecordSize);
+    record.Counted(flsearch::kNameLengthOffset, flsearch::kNameField, area.name)
+        .Counted(flsearch::kPathLengthOffset, flsearch::kPathField, area.dosPath)
+        .Word(flsearch::kSecurityOffset, area.security);
+    for (std::size_t set = 0; set < 4; ++set)
+      record.Byte(flsearch::kFlagsOffset + set, area.flags[set]);
     bytes += record.Bytes();
   }
   return bytes;
@@ -168,10 +175,10 @@ std::string LimitsRecords() {
   };
   std::string bytes;
   for (const Limit& limit : {Limit{10, 5, 3}, Limit{50, 10, 5}, Limit{100, 20, 10}}) {
-    bytes += ByteRecord(73)
-                 .Word(0, limit.level)
-                 .Byte(18, limit.kbFactor)
-                 .Byte(20, limit.fileFactor)
+    bytes += ByteRecord(limits::kRecordSize)
+                 .Word(limits::kSecurityOffset, limit.level)
+                 .Byte(limits::kKbFactorOffset, limit.kbFactor)
+                 .Byte(limits::kFileFactorOffset, limit.fileFactor)
                  .Bytes();
   }
   return bytes;
@@ -179,21 +186,21 @@ std::string LimitsRecords() {
 
 std::string CallerRecordBytes() {
   return ByteRecord(512)
-      .Counted(241, 35, "Martin Eklund")
-      .Counted(277, 25, "Vasteras, Sweden")
-      .Byte(360, 0x08)  // ANSI graphics
-      .Byte(361, 0x05)  // flags A1 and A3
-      .Byte(362, 0x00)
-      .Byte(363, 0x01)  // flag C1
-      .Byte(364, 0x00)
-      .Word(373, kCallerLevel)
-      .Word(377, kUploads)
-      .Word(379, kDownloads)
-      .Word(381, kUploadKb)
-      .Word(383, kDownloadKb)
-      .Word(385, kTodayKb)
-      .Word(451, kDailyLimitKb)
-      .Byte(453, 0)  // no chat wish
+      .Counted(exitinfo::kNameOffset, exitinfo::kNameField, "Martin Eklund")
+      .Counted(exitinfo::kCityOffset, exitinfo::kCityField, "Vasteras, Sweden")
+      .Byte(exitinfo::kAttributeOffset, exitinfo::kAnsiBit)  // ANSI graphics
+      .Byte(exitinfo::kFlagOffset, 0x05)                     // flags A1 and A3
+      .Byte(exitinfo::kFlagOffset + 1, 0x00)
+      .Byte(exitinfo::kFlagOffset + 2, 0x01)  // flag C1
+      .Byte(exitinfo::kFlagOffset + 3, 0x00)
+      .Word(exitinfo::kSecurityOffset, kCallerLevel)
+      .Word(exitinfo::kCountersOffset, kUploads)
+      .Word(exitinfo::kCountersOffset + 2, kDownloads)
+      .Word(exitinfo::kCountersOffset + 4, kUploadKb)
+      .Word(exitinfo::kCountersOffset + 6, kDownloadKb)
+      .Word(exitinfo::kTodayOffset, kTodayKb)
+      .Word(exitinfo::kDailyLimitOffset, kDailyLimitKb)
+      .Byte(exitinfo::kChatOffset, 0)  // no chat wish
       .Bytes();
 }
 

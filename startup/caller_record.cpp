@@ -10,22 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "bbs_files/layouts.h"
+#include "bbs_files/little_endian.h"
+
 namespace taviron::startup {
 
 namespace {
 
-constexpr std::size_t kNameOffset = 241;
-constexpr std::size_t kNameField = 35;
-constexpr std::size_t kCityOffset = 277;
-constexpr std::size_t kCityField = 25;
-constexpr std::size_t kAttributeOffset = 360;
-constexpr std::size_t kFlagOffset = 361;  // four sets, 361 to 364
-constexpr std::size_t kSecurityOffset = 373;
-constexpr std::size_t kCountersOffset = 377;  // uploads, downloads, upload KB, download KB
-constexpr std::size_t kTodayOffset = 385;
-constexpr std::size_t kDailyLimitOffset = 451;
-constexpr std::size_t kChatOffset = 453;
-constexpr std::uint8_t kAnsiBit = 8;
+using bbs_files::exitinfo::kAnsiBit;
+using bbs_files::exitinfo::kAttributeOffset;
+using bbs_files::exitinfo::kChatOffset;
+using bbs_files::exitinfo::kCityField;
+using bbs_files::exitinfo::kCityOffset;
+using bbs_files::exitinfo::kCountersOffset;  // uploads, downloads, upload KB, download KB
+using bbs_files::exitinfo::kCountersSize;
+using bbs_files::exitinfo::kDailyLimitOffset;
+using bbs_files::exitinfo::kFlagOffset;  // four sets, 361 to 364
+using bbs_files::exitinfo::kNameField;
+using bbs_files::exitinfo::kNameOffset;
+using bbs_files::exitinfo::kSecurityOffset;
+using bbs_files::exitinfo::kTodayOffset;
 
 std::string RecordPath(const Session& session) {
   return session.config.systemDir + "\\EXITINFO.BBS";
@@ -184,14 +188,10 @@ void WriteCallerCounters(Session& session) {
   const std::optional<std::uint64_t> length = file->Length();
   if (!length || *length < kTodayOffset) return;
   const CallerRecord& caller = session.caller;
-  std::array<std::uint8_t, 8> bytes{};
+  std::array<std::uint8_t, kCountersSize> bytes{};
   const std::array<std::uint16_t, 4> counters = {caller.uploads, caller.downloads, caller.uploadKB,
                                                  caller.downloadKB};
-  for (std::size_t i = 0; i < counters.size(); ++i) {
-    const auto high = static_cast<std::uint8_t>(counters[i] / 256);
-    bytes[2 * i] = static_cast<std::uint8_t>(counters[i] - 256 * high);
-    bytes[2 * i + 1] = high;
-  }
+  for (std::size_t i = 0; i < counters.size(); ++i) bbs_files::PutWord(bytes, 2 * i, counters[i]);
   if (!file->Seek(kCountersOffset) || !file->Write(bytes.data(), bytes.size())) Fail(session);
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "bbs_files/little_endian.h"
+
 namespace taviron::transfer {
 namespace {
 
@@ -30,11 +32,10 @@ std::size_t ReadFully(platform::ByteFile& file, std::uint8_t* buffer, std::size_
 
 std::optional<LimitsRecord> DecodeLimitsRecord(std::string_view bytes) {
   if (bytes.size() < kLimitsRecordSize) return std::nullopt;
-  const auto byte = [&](std::size_t offset) { return static_cast<std::uint8_t>(bytes[offset]); };
   LimitsRecord record;
-  record.securityLevel = static_cast<std::uint16_t>(byte(0) | (byte(1) << 8));
-  record.kbFactor = byte(18);
-  record.fileFactor = byte(20);
+  record.securityLevel = bbs_files::WordAt(bytes, bbs_files::limits::kSecurityOffset);
+  record.kbFactor = bbs_files::ByteAt(bytes, bbs_files::limits::kKbFactorOffset);
+  record.fileFactor = bbs_files::ByteAt(bytes, bbs_files::limits::kFileFactorOffset);
   return record;
 }
 

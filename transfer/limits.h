@@ -8,12 +8,13 @@
 #include <optional>
 #include <string_view>
 
+#include "bbs_files/layouts.h"
 #include "session/session.h"
 #include "transfer/transfer_rules.h"
 
 namespace taviron::transfer {
 
-inline constexpr std::size_t kLimitsRecordSize = 73;
+inline constexpr std::size_t kLimitsRecordSize = bbs_files::limits::kRecordSize;
 
 struct LimitsRecord {
   std::uint16_t securityLevel = 0;  // offset 0, low byte first
