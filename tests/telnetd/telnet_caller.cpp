@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "tests/e2e/line_io.h"
+
 namespace taviron::telnetd_test {
 
 namespace {
@@ -25,10 +27,6 @@ const telnet_telopt_t kAgree[] = {
     {-1, 0, 0},
 };
 const telnet_telopt_t kRefuseAll[] = {{-1, 0, 0}};
-
-void SetNonBlocking(int fd) {
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
 
 int Connect(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -47,7 +45,7 @@ TelnetCaller::TelnetCaller(int port, Options options)
     : TelnetCaller(Connect(port), true, options) {}
 
 TelnetCaller::TelnetCaller(int socket, bool, Options options) : socket_(socket) {
-  SetNonBlocking(socket_);
+  e2e::SetNonBlocking(socket_);
   telnet_ =
       telnet_init(options == Options::Agree ? kAgree : kRefuseAll, &TelnetCaller::OnEvent, 0, this);
 }
@@ -162,8 +160,6 @@ void TelnetCaller::FromDoor(std::string_view bytes) {
 }
 
 void TelnetCaller::StartPeer(bool download) {
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
   std::vector<std::string> arguments;
   if (download) {
     arguments = {"rz", "-b", "-q", "-u"};
@@ -172,28 +168,12 @@ void TelnetCaller::StartPeer(bool download) {
     for (const std::filesystem::path& file : uploads_) arguments.push_back(file.string());
     uploads_.clear();
   }
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const std::string directory = download ? downloads_.string() : std::string("/");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pair[1], 0);
-    ::dup2(pair[1], 1);
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(quiet, 2);
-    if (::chdir(directory.c_str()) == 0) ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(pair[1]);
-  if (pid < 0) {
-    ::close(pair[0]);
-    return;
-  }
-  peer_ = pid;
+  const e2e::LrzszPeer peer =
+      e2e::StartLrzsz(std::move(arguments), download ? downloads_.string() : std::string("/"));
+  if (peer.pid < 0) return;
+  peer_ = peer.pid;
   peerClosed_ = false;
-  peerSocket_ = pair[0];
-  SetNonBlocking(peerSocket_);
+  peerSocket_ = peer.socket;
 }
 
 void TelnetCaller::PumpPeer() {
