@@ -28,7 +28,8 @@ constexpr char kAreasName[] = "FLSEARCH.BBS";
 constexpr char kLimitsName[] = "LIMITS.BBS";
 
 void Usage(std::ostream& out) {
-  out << "usage: taviron-areas [--check] TEXTFILE [DIR...]\n"
+  out << "usage: taviron-areas TEXTFILE DIR...\n"
+         "       taviron-areas --check TEXTFILE\n"
          "       taviron-areas --list DIR\n"
          "Writes FLSEARCH.BBS and LIMITS.BBS into each DIR from TEXTFILE (- for standard\n"
          "input), or with --check only reads TEXTFILE; --list prints DIR's two files\n"

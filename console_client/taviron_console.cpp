@@ -24,7 +24,7 @@ constexpr int kUsage = 2;
 
 void Usage(std::FILE* to) {
   std::fputs(
-      "usage: taviron-console [--wait] [DOOR_DIR]\n"
+      "usage: taviron-console [[--wait] DOOR_DIR]\n"
       "Attaches this terminal to the door running in DOOR_DIR (Ctrl-] detaches);\n"
       "--wait waits for a door to start there first. With no DOOR_DIR, lists the\n"
       "doors it can attach to.\n",
