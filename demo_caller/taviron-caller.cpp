@@ -1,4 +1,4 @@
-// taviron-caller LINE [--downloads DIR] [--uploads DIR] | --version: a small caller's
+// taviron-caller LINE [--downloads DIR] [--uploads DIR] | --help | --version: a caller's
 // terminal for trying the door. It connects this terminal to LINE (the
 // caller's end of the modem line, for example one end of a socat pair),
 // shows the BBS's code page 437 bytes as Unicode, and answers ZMODEM the way
@@ -134,6 +134,8 @@ std::vector<std::string> FilesIn(const fs::path& directory) {
 
 }  // namespace
 
+constexpr const char* kUsage = "usage: taviron-caller LINE [--downloads DIR] [--uploads DIR]\n";
+
 int main(int argc, char** argv) {
   std::string device;
   fs::path downloads = fs::current_path();
@@ -143,6 +145,16 @@ int main(int argc, char** argv) {
     if (arg == "--version") {
       std::printf("taviron-caller %s\n", TAVIRON_VERSION);
       return 0;
+    } else if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      std::fputs(
+          "A caller's terminal on LINE (a serial device or pseudo-terminal): shows the\n"
+          "door's ANSI screens, sends the keys typed, and answers ZMODEM with lrzsz.\n"
+          "  --downloads DIR    where received files go (default: the current directory)\n"
+          "  --uploads DIR      files offered when the door asks for uploads\n"
+          "  --help, --version  this text; the program's version\n",
+          stdout);
+      return 0;
     } else if (arg == "--downloads" && i + 1 < argc) {
       downloads = argv[++i];
     } else if (arg == "--uploads" && i + 1 < argc) {
@@ -150,7 +162,7 @@ int main(int argc, char** argv) {
     } else if (device.empty() && !arg.starts_with("-")) {
       device = arg;
     } else {
-      std::fprintf(stderr, "usage: taviron-caller LINE [--downloads DIR] [--uploads DIR]\n");
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }

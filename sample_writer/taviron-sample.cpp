@@ -1,4 +1,4 @@
-// taviron-sample DIR [--local|--remote] [--bimodem PROGRAM] | --version: writes a complete
+// taviron-sample DIR [--local|--remote] [--bimodem PROGRAM] | --help | --version: writes a
 // sample BBS under DIR for trying the door and for its end-to-end tests. The
 // door's directory DIR/door holds TAVIRON.CFG with DOS paths on drive C:,
 // which the entry DIR/door/drive_c maps to DIR/c; there lie the BBS's files,
@@ -262,9 +262,24 @@ void WriteSample(const fs::path& root, bool remote, const fs::path& transferProg
   Link(fs::absolute(transferProgram), c / "BIMODEM/BIMODEM");
 }
 
+constexpr const char* kUsage = "usage: taviron-sample DIR [--local|--remote] [--bimodem PROGRAM]\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: taviron-sample DIR [--local|--remote] [--bimodem PROGRAM]\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "Writes a sample BBS into DIR: the door's directory with TAVIRON.CFG, the BBS's\n"
+      "files for one caller, file areas with files, and the transfer program linked in.\n"
+      "  --local            a caller at the local console (the default)\n"
+      "  --remote           a caller on the door's COM1 line\n"
+      "  --bimodem PROGRAM  the transfer program to link (default: bimodem beside this)\n"
+      "  --help, --version  this text; the program's version\n",
+      stdout);
+  return 0;
 }
 
 }  // namespace
@@ -278,6 +293,8 @@ int main(int argc, char** argv) {
     if (arg == "--version") {
       std::printf("taviron-sample %s\n", TAVIRON_VERSION);
       return 0;
+    } else if (arg == "--help") {
+      return Help();
     } else if (arg == "--local") {
       remote = false;
     } else if (arg == "--remote") {

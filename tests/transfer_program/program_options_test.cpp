@@ -1,11 +1,12 @@
 // The programs beside the door answer --version with their name and the
-// project's version, and bimodem --help describes its command line.
+// project's version, and --help describes their command lines.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,33 @@ TEST(ProgramOptions, BimodemHelpGoesToStandardOutput) {
   const Output wrong = RunProgram("bimodem", "--no-such-option 2>/dev/null");
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.text, "");
+}
+
+// The tools' --help names each option on standard output and succeeds,
+// where a wrong command line gives the usage on standard error alone.
+TEST(ProgramOptions, ToolsHelpGoesToStandardOutput) {
+  struct Case {
+    const char* program;
+    const char* usage;
+    std::vector<const char*> options;
+  };
+  const Case cases[] = {
+      {"taviron-sample",
+       "usage: taviron-sample DIR",
+       {"--local", "--remote", "--bimodem", "--version"}},
+      {"taviron-caller", "usage: taviron-caller LINE", {"--downloads", "--uploads", "--version"}},
+  };
+  for (const Case& c : cases) {
+    const Output help = RunProgram(c.program, "--help");
+    EXPECT_EQ(help.status, 0) << c.program;
+    EXPECT_TRUE(help.text.starts_with(c.usage)) << help.text;
+    for (const char* option : c.options) {
+      EXPECT_NE(help.text.find(option), std::string::npos) << c.program << " " << option;
+    }
+    const Output wrong = RunProgram(c.program, "--no-such-option 2>/dev/null");
+    EXPECT_EQ(wrong.status, 2) << c.program;
+    EXPECT_EQ(wrong.text, "") << c.program;
+  }
 }
 
 }  // namespace
