@@ -31,25 +31,6 @@ namespace {
 // cut: what the caller sends meanwhile is read and dropped, so that the close
 // does not reset the connection and lose the last bytes sent to it.
 constexpr int kLingerMs = 2000;
-constexpr int kWriteIdleMs = 10000;
-
-// Writes all of `bytes`, waiting in poll while the caller's side is full.
-void SendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-      continue;
-    }
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{fd, POLLOUT, 0};
-      if (::poll(&out, 1, kWriteIdleMs) <= 0) return;
-      continue;
-    }
-    return;
-  }
-}
 
 bool IsSocket(int fd) {
   struct stat info {};
@@ -72,7 +53,7 @@ void CloseConnection(int in, int out) {
 
 // A short message to the caller, then the end of the call; the exit code.
 int Refuse(int in, int out, const std::string& text) {
-  SendAll(out, text + "\r\n");
+  telnet::SendAll(out, text + "\r\n");
   CloseConnection(in, out);
   return 0;
 }
@@ -152,7 +133,7 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   telnet::TelnetCodec codec;
   std::string greeting;
   codec.Greet(greeting);
-  SendAll(out, greeting);
+  telnet::SendAll(out, greeting);
 
   if (!options.startCommand.empty()) {
     const int status = RunStartCommand(options.startCommand, node->Directory(), node->Position(),
