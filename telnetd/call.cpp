@@ -81,17 +81,6 @@ bool DoorEnded(pid_t door) {
          info.si_pid == door;
 }
 
-// Removes the node's COM1 entry if it still names this call's line, so that
-// no later program finds a link to a pseudo-terminal that is gone (its
-// number is reused by the next terminal opened on the machine).
-void UnlinkComEntry(const std::string& node, const std::string& slavePath) {
-  const std::string entry = node + "/COM1";
-  char target[256] = {};
-  const ssize_t length = ::readlink(entry.c_str(), target, sizeof target - 1);
-  if (length > 0 && slavePath == std::string(target, static_cast<std::size_t>(length)))
-    ::unlink(entry.c_str());
-}
-
 }  // namespace
 
 std::string PeerAddress(int socket) {
@@ -141,7 +130,7 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     if (status != 0) {
       Log("node " + std::to_string(node->Position()) + ": start command ended with " +
           std::to_string(status));
-      UnlinkComEntry(node->Directory(), line->slavePath);
+      telnet::UnlinkComEntry(node->Directory(), line->slavePath);
       return Refuse(in, out, kNodeUnavailable);
     }
   }
@@ -149,7 +138,7 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   // The start command's SIGCHLD would otherwise stop the relay at once; a
   // SIGTERM that came meanwhile ends the call before the door starts.
   if (TakeSignals(signals) != 0) {
-    UnlinkComEntry(node->Directory(), line->slavePath);
+    telnet::UnlinkComEntry(node->Directory(), line->slavePath);
     CloseConnection(in, out);
     ::close(signals);
     return 0;
@@ -157,7 +146,7 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   const pid_t door = StartDoor(options.door, node->Directory());
   if (door < 0) {
     Log("node " + std::to_string(node->Position()) + ": the door could not be started");
-    UnlinkComEntry(node->Directory(), line->slavePath);
+    telnet::UnlinkComEntry(node->Directory(), line->slavePath);
     Refuse(in, out, kNodeUnavailable);
     return 1;
   }
@@ -185,14 +174,14 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     const std::string slavePath = line->slavePath;
     line.reset();
     HangUpDoor(door, signals);
-    UnlinkComEntry(node->Directory(), slavePath);
+    telnet::UnlinkComEntry(node->Directory(), slavePath);
     Log("node " + std::to_string(node->Position()) + ": " +
         (callerGone ? "the caller hung up" : "the call was ended"));
     if (!callerGone) CloseConnection(in, out);
     ::close(signals);
     return 0;
   }
-  UnlinkComEntry(node->Directory(), line->slavePath);
+  telnet::UnlinkComEntry(node->Directory(), line->slavePath);
   CloseConnection(in, out);
   // 127: the door could not be run (exec failed after the fork).
   Log("node " + std::to_string(node->Position()) +
