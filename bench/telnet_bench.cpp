@@ -34,19 +34,20 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/door_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using taviron::bench::Clock;
+using taviron::bench::CpuNanoseconds;
+using taviron::bench::Ms;
+using taviron::bench::Wakeups;
 
 [[noreturn]] void Die(const std::string& what) {
   std::fprintf(stderr, "bench_telnet: %s\n", what.c_str());
   std::exit(2);
-}
-
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
 }
 
 void NonBlocking(int fd) {
@@ -96,25 +97,6 @@ void Stop(pid_t pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
-}
-
-long long CpuNanoseconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  long long running = -1;
-  if (!(in >> running)) Die("cannot read the CPU time of " + std::to_string(pid));
-  return running;
-}
-
-long long Wakeups(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  long long total = 0;
-  while (std::getline(in, line)) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-        line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-      total += std::atoll(line.substr(line.find(':') + 1).c_str());
-  }
-  return total;
 }
 
 // The caller's end of a line: a bare pseudo-terminal master, or a telnet

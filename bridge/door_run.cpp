@@ -140,22 +140,6 @@ bool Started(int status, std::string& error) {
   return true;
 }
 
-bool SendAll(int fd, const std::string& bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const ssize_t put = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-    if (put > 0) {
-      at += static_cast<std::size_t>(put);
-    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      pollfd watch{fd, POLLOUT, 0};
-      ::poll(&watch, 1, 10000);
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool RunOnSocket(const std::string& doorDir, const std::string& program, const LinePlan& plan,
                  bool telnet, std::string& error) {
   auto pty = telnet::OpenPseudoTerminal(error);
@@ -166,7 +150,7 @@ bool RunOnSocket(const std::string& doorDir, const std::string& program, const L
     codec.emplace();
     std::string greeting;
     codec->Greet(greeting);
-    SendAll(plan.callerOut, greeting);
+    telnet::SendAll(plan.callerOut, greeting);
   }
   const std::vector<int> closeInDoor = {pty->master, pty->slave, plan.callerIn, plan.callerOut};
   const pid_t door = SpawnDoor(doorDir, program, true, closeInDoor, error);

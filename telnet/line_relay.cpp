@@ -23,6 +23,8 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 // After the stop, what is left for the caller is sent while the caller keeps
 // taking it; a caller that takes nothing for this long is given up.
 constexpr int kFinalFlushIdleMs = 30000;
+// How long SendAll waits for a full side to take anything.
+constexpr int kSendIdleMs = 10000;
 
 enum class Io { Done, Again, Closed };
 
@@ -203,6 +205,24 @@ RelayEnd RelayLine(const RelayEnds& ends, TelnetCodec* codec) {
     if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   }
   return Relay(ends, codec).Run();
+}
+
+bool SendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{fd, POLLOUT, 0};
+      if (::poll(&out, 1, kSendIdleMs) <= 0) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
 }
 
 }  // namespace taviron::telnet

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace taviron::telnet {
 
@@ -27,5 +28,10 @@ struct RelayEnds {
 // Carries bytes both ways until one side ends; codec nullptr = raw. Puts the
 // three line descriptors in non-blocking mode.
 RelayEnd RelayLine(const RelayEnds& ends, TelnetCodec* codec);
+
+// Writes all of `bytes` outside the relay (a greeting, a last message),
+// waiting in poll() while the far side is full; false when the descriptor
+// fails or takes nothing for ten seconds. SIGPIPE is expected to be ignored.
+bool SendAll(int fd, std::string_view bytes);
 
 }  // namespace taviron::telnet

@@ -113,4 +113,12 @@ bool LinkComEntry(const std::string& doorDir, const std::string& slavePath, std:
   return false;
 }
 
+void UnlinkComEntry(const std::string& doorDir, const std::string& slavePath) {
+  const std::string entry = doorDir + "/COM1";
+  char target[256] = {};
+  const ssize_t length = ::readlink(entry.c_str(), target, sizeof target - 1);
+  if (length > 0 && slavePath == std::string(target, static_cast<std::size_t>(length)))
+    ::unlink(entry.c_str());
+}
+
 }  // namespace taviron::telnet

@@ -29,4 +29,9 @@ std::optional<PseudoTerminal> OpenPseudoTerminal(std::string& error);
 // a door opening it sees the old link or the new one, never none.
 bool LinkComEntry(const std::string& doorDir, const std::string& slavePath, std::string& error);
 
+// Removes DOOR_DIR/COM1 if it still names slavePath, so that no later program
+// finds a link to a pseudo-terminal that is gone (its number is reused by the
+// next terminal opened on the machine).
+void UnlinkComEntry(const std::string& doorDir, const std::string& slavePath);
+
 }  // namespace taviron::telnet

@@ -31,25 +31,6 @@ namespace {
 // cut: what the caller sends meanwhile is read and dropped, so that the close
 // does not reset the connection and lose the last bytes sent to it.
 constexpr int kLingerMs = 2000;
-constexpr int kWriteIdleMs = 10000;
-
-// Writes all of `bytes`, waiting in poll while the caller's side is full.
-void SendAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-      continue;
-    }
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{fd, POLLOUT, 0};
-      if (::poll(&out, 1, kWriteIdleMs) <= 0) return;
-      continue;
-    }
-    return;
-  }
-}
 
 bool IsSocket(int fd) {
   struct stat info {};
@@ -72,7 +53,7 @@ void CloseConnection(int in, int out) {
 
 // A short message to the caller, then the end of the call; the exit code.
 int Refuse(int in, int out, const std::string& text) {
-  SendAll(out, text + "\r\n");
+  telnet::SendAll(out, text + "\r\n");
   CloseConnection(in, out);
   return 0;
 }
@@ -98,17 +79,6 @@ bool DoorEnded(pid_t door) {
   siginfo_t info{};
   return ::waitid(P_PID, static_cast<id_t>(door), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
          info.si_pid == door;
-}
-
-// Removes the node's COM1 entry if it still names this call's line, so that
-// no later program finds a link to a pseudo-terminal that is gone (its
-// number is reused by the next terminal opened on the machine).
-void UnlinkComEntry(const std::string& node, const std::string& slavePath) {
-  const std::string entry = node + "/COM1";
-  char target[256] = {};
-  const ssize_t length = ::readlink(entry.c_str(), target, sizeof target - 1);
-  if (length > 0 && slavePath == std::string(target, static_cast<std::size_t>(length)))
-    ::unlink(entry.c_str());
 }
 
 }  // namespace
@@ -152,7 +122,7 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   telnet::TelnetCodec codec;
   std::string greeting;
   codec.Greet(greeting);
-  SendAll(out, greeting);
+  telnet::SendAll(out, greeting);
 
   if (!options.startCommand.empty()) {
     const int status = RunStartCommand(options.startCommand, node->Directory(), node->Position(),
@@ -160,7 +130,7 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     if (status != 0) {
       Log("node " + std::to_string(node->Position()) + ": start command ended with " +
           std::to_string(status));
-      UnlinkComEntry(node->Directory(), line->slavePath);
+      telnet::UnlinkComEntry(node->Directory(), line->slavePath);
       return Refuse(in, out, kNodeUnavailable);
     }
   }
@@ -168,7 +138,7 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   // The start command's SIGCHLD would otherwise stop the relay at once; a
   // SIGTERM that came meanwhile ends the call before the door starts.
   if (TakeSignals(signals) != 0) {
-    UnlinkComEntry(node->Directory(), line->slavePath);
+    telnet::UnlinkComEntry(node->Directory(), line->slavePath);
     CloseConnection(in, out);
     ::close(signals);
     return 0;
@@ -176,7 +146,7 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   const pid_t door = StartDoor(options.door, node->Directory());
   if (door < 0) {
     Log("node " + std::to_string(node->Position()) + ": the door could not be started");
-    UnlinkComEntry(node->Directory(), line->slavePath);
+    telnet::UnlinkComEntry(node->Directory(), line->slavePath);
     Refuse(in, out, kNodeUnavailable);
     return 1;
   }
@@ -204,14 +174,14 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     const std::string slavePath = line->slavePath;
     line.reset();
     HangUpDoor(door, signals);
-    UnlinkComEntry(node->Directory(), slavePath);
+    telnet::UnlinkComEntry(node->Directory(), slavePath);
     Log("node " + std::to_string(node->Position()) + ": " +
         (callerGone ? "the caller hung up" : "the call was ended"));
     if (!callerGone) CloseConnection(in, out);
     ::close(signals);
     return 0;
   }
-  UnlinkComEntry(node->Directory(), line->slavePath);
+  telnet::UnlinkComEntry(node->Directory(), line->slavePath);
   CloseConnection(in, out);
   // 127: the door could not be run (exec failed after the fork).
   Log("node " + std::to_string(node->Position()) +

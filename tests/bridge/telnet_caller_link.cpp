@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "tests/e2e/line_io.h"
+
 namespace taviron::bridge_test {
 
 namespace {
@@ -20,40 +22,12 @@ const telnet_telopt_t kOptions[] = {
     {-1, 0, 0},
 };
 
-void SetNonBlocking(int fd) {
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// Reads what is there into `into`; false once the far end has closed.
-bool ReadReady(int fd, std::string& into) {
-  char buffer[16384];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      into.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    return got < 0 && (errno == EAGAIN || errno == EINTR);
-  }
-}
-
-void SendReady(int fd, std::string& pending) {
-  while (!pending.empty()) {
-    const ssize_t put = ::send(fd, pending.data(), pending.size(), MSG_NOSIGNAL);
-    if (put <= 0) {
-      if (put < 0 && errno != EAGAIN && errno != EINTR) pending.clear();
-      return;
-    }
-    pending.erase(0, static_cast<std::size_t>(put));
-  }
-}
-
 }  // namespace
 
 TelnetCallerLink::TelnetCallerLink(int bridgeEnd, int callerEnd)
     : bridgeEnd_(bridgeEnd), callerEnd_(callerEnd) {
-  SetNonBlocking(bridgeEnd_);
-  SetNonBlocking(callerEnd_);
+  e2e::SetNonBlocking(bridgeEnd_);
+  e2e::SetNonBlocking(callerEnd_);
   telnet_ = telnet_init(kOptions, &TelnetCallerLink::OnEvent, 0, this);
 }
 
@@ -85,13 +59,13 @@ void TelnetCallerLink::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
 
 void TelnetCallerLink::Pump() {
   std::string fromBridge;
-  ReadReady(bridgeEnd_, fromBridge);
+  e2e::ReadReady(bridgeEnd_, fromBridge);
   if (!fromBridge.empty()) telnet_recv(telnet_, fromBridge.data(), fromBridge.size());
   std::string fromCaller;
-  ReadReady(callerEnd_, fromCaller);
+  e2e::ReadReady(callerEnd_, fromCaller);
   if (!fromCaller.empty()) telnet_send(telnet_, fromCaller.data(), fromCaller.size());
-  SendReady(bridgeEnd_, toBridge_);
-  SendReady(callerEnd_, toCaller_);
+  e2e::WriteReady(bridgeEnd_, toBridge_, true);
+  e2e::WriteReady(callerEnd_, toCaller_, true);
 }
 
 }  // namespace taviron::bridge_test

@@ -18,19 +18,7 @@
 namespace taviron::e2e {
 
 CallerTerminal::CallerTerminal(const std::filesystem::path& deviceLink) : link_(deviceLink) {
-  char name[256];
-  if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
-  }
-  termios raw{};
-  ::tcgetattr(slave_, &raw);
-  ::cfmakeraw(&raw);
-  ::tcsetattr(slave_, TCSANOW, &raw);
-  SetNonBlocking(master_);
-  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-  std::filesystem::remove(link_);
-  std::filesystem::create_symlink(name, link_);
+  OpenLinkedLine(link_, master_, slave_);
 }
 
 CallerTerminal::CallerTerminal(AdoptedTerminal terminal)

@@ -1,14 +1,19 @@
 // The byte moves that the callers' ends of the line in the end-to-end tests
-// share: non-blocking reads and writes on a line or socket, and lrzsz started
-// on a socket pair to answer the door's ZMODEM.
+// share: the caller's pseudo-terminal linked as the door's line, non-blocking
+// reads and writes on a line or socket, and lrzsz started on a socket pair to
+// answer the door's ZMODEM.
 #pragma once
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,24 @@ namespace taviron::e2e {
 
 inline void SetNonBlocking(int fd) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// Opens a raw pseudo-terminal pair, both ends close-on-exec and the master
+// non-blocking, and makes `link` name its slave (the door's COM1 entry).
+inline void OpenLinkedLine(const std::filesystem::path& link, int& master, int& slave) {
+  char name[256];
+  if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  SetNonBlocking(master);
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(name, link);
 }
 
 // Reads what is there; false at the end or on an error.

@@ -69,19 +69,7 @@ PacingCaller::PacingCaller(const std::filesystem::path& deviceLink,
                            const std::filesystem::path& downloads,
                            std::vector<std::filesystem::path> uploads, Pacing pacing)
     : pacing_(pacing), link_(deviceLink), downloads_(downloads), uploads_(std::move(uploads)) {
-  char name[256];
-  if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
-  }
-  termios raw{};
-  ::tcgetattr(slave_, &raw);
-  ::cfmakeraw(&raw);
-  ::tcsetattr(slave_, TCSANOW, &raw);
-  SetNonBlocking(master_);
-  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-  std::filesystem::remove(link_);
-  std::filesystem::create_symlink(name, link_);
+  OpenLinkedLine(link_, master_, slave_);
   lastRead_ = toPeerFrom_ = toLineFrom_ = std::chrono::steady_clock::now();
 }
 

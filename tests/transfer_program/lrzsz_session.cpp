@@ -11,25 +11,19 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/e2e/line_io.h"
+
 namespace taviron::tools::test {
 
 namespace {
 
-pid_t Start(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
-            int socket) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(socket, 0);
-    ::dup2(socket, 1);
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(quiet, 2);
-    if (::chdir(directory.c_str()) == 0) ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
+// An lrzsz program on a socket pair; the test's end is made blocking again,
+// since the relay below writes blocking.
+e2e::LrzszPeer Start(std::vector<std::string> arguments, const std::string& directory) {
+  const e2e::LrzszPeer peer = e2e::StartLrzsz(std::move(arguments), directory);
+  if (peer.socket < 0) throw std::runtime_error("lrzsz not started");
+  ::fcntl(peer.socket, F_SETFL, ::fcntl(peer.socket, F_GETFL) & ~O_NONBLOCK);
+  return peer;
 }
 
 int Status(pid_t pid) {
@@ -43,24 +37,16 @@ int Status(pid_t pid) {
 RecordedSession RecordSession(const std::vector<std::filesystem::path>& files,
                               const std::filesystem::path& receiveDirectory,
                               const std::vector<std::string>& receiverArguments) {
-  int sender[2];
-  int receiver[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sender) != 0 ||
-      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, receiver) != 0) {
-    throw std::runtime_error("no socket pair");
-  }
   std::vector<std::string> sz = {"sz", "-b", "-q"};
   for (const auto& file : files) sz.push_back(file.string());
   std::vector<std::string> rz = {"rz", "-b", "-q"};
   rz.insert(rz.end(), receiverArguments.begin(), receiverArguments.end());
-  const pid_t senderPid = Start(sz, "/", sender[1]);
-  const pid_t receiverPid = Start(rz, receiveDirectory, receiver[1]);
-  ::close(sender[1]);
-  ::close(receiver[1]);
+  const e2e::LrzszPeer sender = Start(std::move(sz), "/");
+  const e2e::LrzszPeer receiver = Start(std::move(rz), receiveDirectory.string());
 
   RecordedSession session;
   bool open[2] = {true, true};
-  const int ends[2] = {sender[0], receiver[0]};
+  const int ends[2] = {sender.socket, receiver.socket};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while ((open[0] || open[1]) && std::chrono::steady_clock::now() < deadline) {
     pollfd fds[2] = {{open[0] ? ends[0] : -1, POLLIN, 0}, {open[1] ? ends[1] : -1, POLLIN, 0}};
@@ -85,10 +71,10 @@ RecordedSession RecordSession(const std::vector<std::filesystem::path>& files,
       }
     }
   }
-  ::close(sender[0]);
-  ::close(receiver[0]);
-  session.senderStatus = Status(senderPid);
-  session.receiverStatus = Status(receiverPid);
+  ::close(sender.socket);
+  ::close(receiver.socket);
+  session.senderStatus = Status(sender.pid);
+  session.receiverStatus = Status(receiver.pid);
   return session;
 }
 
