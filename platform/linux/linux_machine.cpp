@@ -36,18 +36,17 @@ namespace {
 std::unique_ptr<TerminalConsole> OpenConsole(LocalConsole choice, bool& onTerminal,
                                              AttachConsole*& attach, ChosenConsole*& chosen,
                                              std::string& why) {
-  std::unique_ptr<TerminalConsole> console;
-  if (choice != LocalConsole::NoTerminal) console = TerminalConsole::OpenTerminal();
   std::unique_ptr<TerminalConsole> terminal;
-  if (choice == LocalConsole::TerminalIsLine) terminal = std::move(console);
-  onTerminal = console != nullptr;
-  if (!console) {
-    if (auto offered = AttachConsole::Open(why)) {
-      attach = offered.get();
-      console = std::move(offered);
-    }
+  if (choice != LocalConsole::NoTerminal) terminal = TerminalConsole::OpenTerminal();
+  onTerminal = terminal != nullptr && choice == LocalConsole::Terminal;
+  if (onTerminal) return terminal;
+  std::unique_ptr<TerminalConsole> console;
+  if (auto offered = AttachConsole::Open(why)) {
+    attach = offered.get();
+    console = std::move(offered);
+  } else {
+    console = TerminalConsole::OpenHeadless();
   }
-  if (!console) console = TerminalConsole::OpenHeadless();
   if (!terminal) return console;
   auto undecided =
       std::make_unique<ChosenConsole>(std::move(terminal), std::move(console), attach, attach);
