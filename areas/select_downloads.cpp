@@ -57,7 +57,7 @@ void ListAreas(Session& session) {
   }
   for (int number = 1; number <= session.areas.count; ++number) {
     const bool accessible = AreaAccessible(session, number);
-    session.selectableMarks[static_cast<std::size_t>(number - 1)] = accessible;
+    marks[static_cast<std::size_t>(number - 1)] = accessible;
     if (accessible) {
       console::DrainOutput(session);
       ++listed;

@@ -84,7 +84,8 @@ int ForegroundTerminal() {
 }
 
 // tcsetpgrp from a background group raises SIGTTOU, which would stop the
-// caller: it is blocked around the call.
+// caller: it is blocked around the call. Only async-signal-safe calls, so
+// the child uses it too before exec.
 void GiveTerminal(int tty, pid_t group) {
   sigset_t ttou;
   sigemptyset(&ttou);
@@ -168,13 +169,7 @@ RunEnd RunInOwnGroup(const GroupRun& run, const StopSteps& steps) {
   pid_t program = ::fork();
   if (program == 0) {
     ::setpgid(0, 0);
-    if (tty >= 0) {
-      sigset_t ttou;
-      sigemptyset(&ttou);
-      sigaddset(&ttou, SIGTTOU);
-      ::sigprocmask(SIG_BLOCK, &ttou, nullptr);
-      ::tcsetpgrp(tty, ::getpid());
-    }
+    if (tty >= 0) GiveTerminal(tty, ::getpid());
     for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTTOU, SIGCHLD})
       ::signal(signo, SIG_DFL);
     sigset_t none;

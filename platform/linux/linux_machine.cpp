@@ -33,22 +33,20 @@ namespace {
 // the terminal, whether it is the caller's line is known only when the
 // session opens its line (or stays local): `chosen` is then set, and the
 // choice is made at that moment.
-std::unique_ptr<TerminalConsole> OpenConsole(const LinuxSerialLine& line, bool& onTerminal,
+std::unique_ptr<TerminalConsole> OpenConsole(LocalConsole choice, bool& onTerminal,
                                              AttachConsole*& attach, ChosenConsole*& chosen,
                                              std::string& why) {
-  const LocalConsole choice = FindLocalConsole({line.DevicePath(1), line.DevicePath(2)});
-  std::unique_ptr<TerminalConsole> console;
-  if (choice != LocalConsole::NoTerminal) console = TerminalConsole::OpenTerminal();
   std::unique_ptr<TerminalConsole> terminal;
-  if (choice == LocalConsole::TerminalIsLine) terminal = std::move(console);
-  onTerminal = console != nullptr;
-  if (!console) {
-    if (auto offered = AttachConsole::Open(why)) {
-      attach = offered.get();
-      console = std::move(offered);
-    }
+  if (choice != LocalConsole::NoTerminal) terminal = TerminalConsole::OpenTerminal();
+  onTerminal = terminal != nullptr && choice == LocalConsole::Terminal;
+  if (onTerminal) return terminal;
+  std::unique_ptr<TerminalConsole> console;
+  if (auto offered = AttachConsole::Open(why)) {
+    attach = offered.get();
+    console = std::move(offered);
+  } else {
+    console = TerminalConsole::OpenHeadless();
   }
-  if (!console) console = TerminalConsole::OpenHeadless();
   if (!terminal) return console;
   auto undecided =
       std::make_unique<ChosenConsole>(std::move(terminal), std::move(console), attach, attach);
@@ -82,7 +80,9 @@ struct LinuxMachine::Parts {
         files(resolver),
         dirs(resolver),
         line(resolver.WorkingDirectory(), &signals),
-        console(OpenConsole(line, onTerminal, attach, chosen, consoleRefused)),
+        console(OpenConsole(FindLocalConsole(standardInput, standardOutput,
+                                             {line.DevicePath(1), line.DevicePath(2)}),
+                            onTerminal, attach, chosen, consoleRefused)),
         log(OpenLog(onTerminal, chosen)),
         clock(screen, *console, *console, console->InputDescriptor(), line, &signals,
               ChooseActivity(attach, chosen)),
@@ -109,7 +109,8 @@ struct LinuxMachine::Parts {
       });
       line.WatchUse([this](int port) {
         chosen->Decide(port != 0 &&
-                       FindLocalConsole({line.DevicePath(port)}) == LocalConsole::TerminalIsLine);
+                       FindLocalConsole(standardInput, standardOutput, {line.DevicePath(port)}) ==
+                           LocalConsole::TerminalIsLine);
       });
     }
   }
@@ -124,6 +125,9 @@ struct LinuxMachine::Parts {
   AttachConsole* attach = nullptr;
   ChosenConsole* chosen = nullptr;
   std::string consoleRefused;
+  // Looked at once: the door's standard input and output stay what they are.
+  const DeviceFacts standardInput = FactsOfDescriptor(STDIN_FILENO);
+  const DeviceFacts standardOutput = FactsOfDescriptor(STDOUT_FILENO);
   std::unique_ptr<TerminalConsole> console;
   std::unique_ptr<SystemLog> log;
   LinuxClock clock;

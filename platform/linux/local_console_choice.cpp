@@ -82,11 +82,16 @@ DeviceFacts FactsOfPath(const std::string& path) {
   return facts;
 }
 
-LocalConsole FindLocalConsole(const std::vector<std::string>& lineDevices) {
+LocalConsole FindLocalConsole(const DeviceFacts& input, const DeviceFacts& output,
+                              const std::vector<std::string>& lineDevices) {
   std::vector<DeviceFacts> lines;
   for (const std::string& device : lineDevices) lines.push_back(FactsOfPath(device));
-  return ChooseLocalConsole(FactsOfDescriptor(STDIN_FILENO), FactsOfDescriptor(STDOUT_FILENO),
-                            lines);
+  return ChooseLocalConsole(input, output, lines);
+}
+
+LocalConsole FindLocalConsole(const std::vector<std::string>& lineDevices) {
+  return FindLocalConsole(FactsOfDescriptor(STDIN_FILENO), FactsOfDescriptor(STDOUT_FILENO),
+                          lineDevices);
 }
 
 }  // namespace taviron::platform::linux_host

@@ -48,5 +48,9 @@ DeviceFacts FactsOfPath(const std::string& path);
 // caller's line may be opened on (the COM1 and COM2 entries or their
 // defaults).
 LocalConsole FindLocalConsole(const std::vector<std::string>& lineDevices);
+// The same with the facts of standard input and output gathered once before,
+// for a choice made again when the line is known.
+LocalConsole FindLocalConsole(const DeviceFacts& input, const DeviceFacts& output,
+                              const std::vector<std::string>& lineDevices);
 
 }  // namespace taviron::platform::linux_host
