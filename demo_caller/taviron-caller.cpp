@@ -23,22 +23,16 @@
 #include "demo_caller/ansi_bbs.h"
 #include "demo_caller/zmodem_watch.h"
 #include "platform/linux/cp437.h"
+#include "platform/linux/write_all.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using taviron::platform::linux_host::WriteAll;
+
 constexpr char kQuitKey = 0x1D;  // Ctrl-]
 constexpr int kHeldBytesWaitMs = 100;
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
 
 void Say(std::string_view text) {
   WriteAll(1, "\r\n\x1b[0;36m[");

@@ -10,18 +10,13 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/linux/write_all.h"
+
 namespace taviron::tools {
 
 namespace {
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
+using platform::linux_host::WriteAll;
 
 // How long a message stays on the display after the run, to be read.
 constexpr auto kMessageHold = std::chrono::seconds(2);

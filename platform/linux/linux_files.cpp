@@ -11,6 +11,9 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <string_view>
+
+#include "platform/linux/write_all.h"
 
 namespace taviron::platform::linux_host {
 
@@ -44,16 +47,7 @@ int OpenPlainFile(const std::string& hostPath, int flags) {
 }
 
 bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = ::write(fd, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
+  return linux_host::WriteAll(fd, std::string_view(reinterpret_cast<const char*>(bytes), count));
 }
 
 }  // namespace
