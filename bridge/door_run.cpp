@@ -87,13 +87,13 @@ pid_t SpawnDoor(const std::string& doorDir, const std::string& program, bool nul
   }
   if (::chdir(doorDir.c_str()) != 0) {
     const char message[] = "taviron-bridge: cannot enter the door's directory\n";
-    static_cast<void>(::write(2, message, sizeof message - 1));
+    [[maybe_unused]] const ssize_t put = ::write(2, message, sizeof message - 1);
     ::_exit(126);
   }
   char* const argv[] = {const_cast<char*>("taviron"), nullptr};
   ::execv(program.c_str(), argv);
   const char message[] = "taviron-bridge: cannot run the door\n";
-  static_cast<void>(::write(2, message, sizeof message - 1));
+  [[maybe_unused]] const ssize_t put = ::write(2, message, sizeof message - 1);
   ::_exit(127);
 }
 
