@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "areas/area_lines.h"
 #include "bench/bench_support.h"
-#include "platform/dos_path.h"
-#include "platform/linux/linux_files.h"
+#include "door/areas/area_lines.h"
+#include "layers/platform/dos_path.h"
+#include "layers/platform/linux/files/linux_files.h"
 
 namespace taviron::bench {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "platform/dos_path.h"
-#include "platform/linux/linux_files.h"
-#include "transfer/transfer_log.h"
+#include "door/transfer/transfer_log.h"
+#include "layers/platform/dos_path.h"
+#include "layers/platform/linux/files/linux_files.h"
 
 namespace taviron::bench {
 namespace {

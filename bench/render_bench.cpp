@@ -17,8 +17,8 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "platform/linux/terminal.h"
-#include "platform/screen_model.h"
+#include "layers/platform/linux/terminal/terminal.h"
+#include "layers/platform/screen_model.h"
 
 namespace taviron::bench {
 namespace {

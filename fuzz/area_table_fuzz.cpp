@@ -3,7 +3,7 @@
 // table and a file that ends first are both reached; the rest is the file.
 #include <string>
 
-#include "areas/area_table.h"
+#include "door/areas/area_table.h"
 #include "fuzz/fuzz_check.h"
 
 using namespace taviron;

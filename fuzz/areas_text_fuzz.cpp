@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string>
 
-#include "areas/area_table.h"
-#include "areas_writer/area_records.h"
-#include "areas_writer/area_text.h"
+#include "door/areas/area_table.h"
 #include "fuzz/fuzz_check.h"
+#include "programs/taviron-areas/area_records.h"
+#include "programs/taviron-areas/area_text.h"
 
 using namespace taviron;
 using namespace taviron::areas_file;

@@ -3,8 +3,8 @@
 // straight back keeps every byte, and the texts never exceed their fields.
 #include <string>
 
+#include "door/startup/caller_record.h"
 #include "fuzz/fuzz_check.h"
-#include "startup/caller_record.h"
 
 using namespace taviron;
 

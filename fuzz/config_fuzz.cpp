@@ -3,8 +3,8 @@
 // and none holding a line end.
 #include <string>
 
+#include "door/startup/config.h"
 #include "fuzz/fuzz_check.h"
-#include "startup/config.h"
 
 using namespace taviron;
 

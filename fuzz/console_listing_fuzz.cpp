@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "console_client/door_caller.h"
 #include "fuzz/fuzz_check.h"
+#include "programs/taviron-console/door_caller.h"
 
 namespace cc = taviron::console_client;
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "console_protocol/console_protocol.h"
-#include "console_protocol/screen_frame.h"
 #include "fuzz/fuzz_check.h"
+#include "layers/console_protocol/console_protocol.h"
+#include "layers/console_protocol/screen_frame.h"
 
 namespace cp = taviron::console_protocol;
 

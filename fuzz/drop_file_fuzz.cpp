@@ -3,8 +3,8 @@
 // layer is the port name, a colon, the settings and the fixed options.
 #include <string>
 
+#include "door/startup/drop_file.h"
 #include "fuzz/fuzz_check.h"
-#include "startup/drop_file.h"
 
 using namespace taviron;
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/fake/fake_machine.h"
-#include "session/failure.h"
-#include "session/session.h"
+#include "door/session/failure.h"
+#include "door/session/session.h"
+#include "layers/platform/fake/fake_machine.h"
 
 #define FUZZ_REQUIRE(condition)                                                             \
   do {                                                                                      \

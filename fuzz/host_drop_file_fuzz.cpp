@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/door_files.h"
-#include "bridge/host_call.h"
+#include "door/startup/caller_record.h"
+#include "door/startup/drop_file.h"
 #include "fuzz/fuzz_check.h"
-#include "startup/caller_record.h"
-#include "startup/drop_file.h"
+#include "programs/taviron-bridge/door_files.h"
+#include "programs/taviron-bridge/host_call.h"
 
 using namespace taviron;
 

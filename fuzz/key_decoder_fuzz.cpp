@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/linux/key_decoder.h"
+#include "layers/platform/linux/terminal/key_decoder.h"
 
 using taviron::platform::linux_host::ExtendedKey;
 using taviron::platform::linux_host::KeyDecoder;

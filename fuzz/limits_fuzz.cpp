@@ -3,8 +3,8 @@
 // file in memory and the one read record by record from the file must agree.
 #include <string>
 
+#include "door/transfer/limits.h"
 #include "fuzz/fuzz_check.h"
-#include "transfer/limits.h"
 
 using namespace taviron;
 

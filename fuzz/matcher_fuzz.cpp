@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/ascii_case.h"
-#include "platform/dir_search.h"
+#include "layers/platform/ascii_case.h"
+#include "layers/platform/dir_search.h"
 
 using taviron::platform::Matches83;
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/serial_line.h"
+#include "layers/platform/serial_line.h"
 
 using taviron::platform::LineSettingsRequest;
 using taviron::platform::ParseOpenRequest;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/screen_model.h"
+#include "layers/platform/screen_model.h"
 
 using namespace taviron::platform;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "telnet/telnet_codec.h"
+#include "layers/telnet/telnet_codec.h"
 
 using taviron::telnet::TelnetCodec;
 

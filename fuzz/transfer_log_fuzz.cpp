@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "door/transfer/accounting.h"
+#include "door/transfer/transfer_log.h"
+#include "door/transfer/transfer_rules.h"
 #include "fuzz/fuzz_check.h"
-#include "transfer/accounting.h"
-#include "transfer/transfer_log.h"
-#include "transfer/transfer_rules.h"
 
 using namespace taviron;
 

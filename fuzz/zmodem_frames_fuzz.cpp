@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "transfer_program/batch_tracker.h"
-#include "transfer_program/zmodem_frames.h"
+#include "programs/bimodem/batch_tracker.h"
+#include "programs/bimodem/zmodem_frames.h"
 
 using namespace taviron::tools;
 

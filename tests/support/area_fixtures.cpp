@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "areas/area_table.h"
+#include "door/areas/area_table.h"
 
 namespace taviron::fixtures {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_machine.h"
+#include "layers/platform/fake/fake_machine.h"
 
 namespace taviron::fixtures {
 

@@ -1,7 +1,7 @@
 // The console layer of the session fixtures.
 #include "tests/support/console_bench.h"
 
-#include "console/status_line.h"
+#include "door/dual_console/status_line.h"
 
 namespace taviron::fixtures {
 

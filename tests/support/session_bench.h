@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fake/fake_machine.h"
-#include "session/session.h"
+#include "door/session/session.h"
+#include "layers/platform/fake/fake_machine.h"
 
 namespace taviron::fixtures {
 

@@ -1,0 +1,52 @@
+// Pieces shared by the download selection and the file locator.
+#include "door/areas/area_lines.h"
+
+#include "door/areas/area_table.h"
+#include "door/dual_console/console.h"
+#include "door/dual_console/number_format.h"
+#include "door/session/text.h"
+
+namespace taviron::areas {
+namespace {
+
+constexpr std::size_t kNumberField = 7;
+constexpr std::size_t kNameWidth = 60;
+
+}  // namespace
+
+void LoadAreasWithMessages(Session& session) {
+  console::PrintAt(session, 1, 3, "Wait, reading FLSEARCH.BBS for fileareas and user security...",
+                   console::kSameLine);
+  LoadAreaTable(session);
+  console::PrintAt(session, 2, 3,
+                   "Found " + console::TrimmedNumber(session.areas.count) + " areas!",
+                   console::kSameLine);
+}
+
+std::string AreaNumberField(int areaNumber) {
+  std::string field = console::TrimmedNumber(areaNumber);
+  if (field.size() < kNumberField) field.resize(kNumberField, ' ');
+  return field;
+}
+
+void ShowAreaLine(Session& session, int areaNumber) {
+  console::ShowBoth(session, AreaNumberField(areaNumber), false);
+  console::SetColour(session, console::kAreaName);
+  std::string name = session.areas.Area(areaNumber).name;
+  if (name.size() < kNameWidth) name.resize(kNameWidth, ' ');
+  console::ShowBoth(session, name, true);
+}
+
+bool ContinueListing(Session& session) {
+  console::SetColour(session, console::kPrompt);
+  console::PrintAt(session, 0, 1, console::kPressEnterOrSpace, console::kNewLine);
+  return console::WaitForEnter(session, console::kEnterOrSpace) != console::kAnswerSpace;
+}
+
+std::optional<std::string> SearchPatternIn(const FileArea& area, std::string_view entry) {
+  const std::string_view name = TrimSpaces(entry);
+  if (name.find_first_not_of('.') == std::string_view::npos) return std::nullopt;
+  return area.path + "\\" + std::string(name);
+}
+
+}  // namespace taviron::areas

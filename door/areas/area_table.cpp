@@ -1,0 +1,158 @@
+// Sizing of the area-related tables, the reading of FLSEARCH.BBS into the
+// AreaTable, and the rule deciding which areas the caller may use.
+#include "door/areas/area_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "door/session/failure.h"
+#include "door/session/text.h"
+#include "layers/file_layouts/layouts.h"
+#include "layers/file_layouts/little_endian.h"
+
+namespace taviron::areas {
+namespace {
+
+constexpr std::uint64_t kBytesPerRow = 384;
+constexpr std::uint64_t kMaxCapacity = 32767;
+using bbs_files::flsearch::kFlagsOffset;
+using bbs_files::flsearch::kNameField;
+using bbs_files::flsearch::kNameLengthOffset;
+using bbs_files::flsearch::kNameOffset;
+using bbs_files::flsearch::kPathField;
+using bbs_files::flsearch::kPathLengthOffset;
+using bbs_files::flsearch::kPathOffset;
+using bbs_files::flsearch::kRecordSize;
+using bbs_files::flsearch::kSecurityOffset;
+// Records are fetched from the file this many at a time.
+constexpr std::size_t kRecordsPerRead = 64;
+
+// Hands out whole records from a file, refilling its buffer in large reads.
+class RecordSource {
+ public:
+  explicit RecordSource(platform::ByteFile& file) : file_(file) {}
+
+  // The next 253 bytes, or nothing when the file ends before a whole record.
+  const std::uint8_t* Next() {
+    if (end_ - start_ < kRecordSize) Refill();
+    if (end_ - start_ < kRecordSize) return nullptr;
+    const std::uint8_t* record = buffer_.data() + start_;
+    start_ += kRecordSize;
+    return record;
+  }
+
+ private:
+  void Refill() {
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(start_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    end_ -= start_;
+    start_ = 0;
+    while (end_ < buffer_.size()) {
+      const std::size_t got = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+      if (got == 0) break;
+      end_ += got;
+    }
+  }
+
+  platform::ByteFile& file_;
+  std::array<std::uint8_t, kRecordSize * kRecordsPerRead> buffer_{};
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+};
+
+// Decodes one record; false when its length bytes are out of range.
+bool DecodeRecord(const std::uint8_t* record, FileArea& area) {
+  const std::size_t nameLength = record[kNameLengthOffset];
+  const std::size_t pathLength = record[kPathLengthOffset];
+  if (nameLength > kNameField || pathLength > kPathField) return false;
+  area.name.assign(reinterpret_cast<const char*>(record + kNameOffset), nameLength);
+  area.path = TrimSpaces({reinterpret_cast<const char*>(record + kPathOffset), pathLength});
+  if (!area.path.empty() && area.path.back() == '\\') area.path.pop_back();
+  area.security = bbs_files::WordAt(record, kSecurityOffset);
+  std::copy_n(record + kFlagsOffset, area.flags.bits.size(), area.flags.bits.begin());
+  return true;
+}
+
+void ReadAreas(Session& session, platform::ByteFile& file) {
+  AreaTable& table = session.areas;
+  RecordSource source(file);
+  while (table.count < table.capacity) {
+    const std::uint8_t* record = source.Next();
+    if (record == nullptr) {
+      // The read ran past the end: the normal end of the list, or a
+      // truncated last record. Under FlagAndContinue this only raises the flag.
+      Fail(session);
+      return;
+    }
+    // A row is made when a load first reaches it; later loads reuse it.
+    if (static_cast<std::size_t>(table.count) < table.rows.size()) {
+      if (!DecodeRecord(record, table.Area(table.count + 1))) return;
+    } else {
+      FileArea area;
+      if (!DecodeRecord(record, area)) return;
+      table.rows.push_back(std::move(area));
+    }
+    ++table.count;
+  }
+}
+
+// A file that is simply not there, in a system directory that is: the BBS
+// has no areas. Anything else that stops the opening (a file that is there
+// but cannot be read among them) is a real failure.
+bool IsMissingFile(Session& session, const std::string& fileName) {
+  const std::string& directory = session.config.systemDir;
+  auto& files = session.platform.files;
+  return files.IsDirectory(directory.empty() ? "\\" : directory) && !files.Exists(fileName);
+}
+
+}  // namespace
+
+void SizeTables(Session& session) {
+  const std::uint64_t bytes = session.platform.memory.AvailableBytes();
+  std::uint64_t rows = bytes / kBytesPerRow;
+  const std::uint64_t twiceRemainder = 2 * (bytes % kBytesPerRow);
+  if (twiceRemainder > kBytesPerRow || (twiceRemainder == kBytesPerRow && rows % 2 == 1)) ++rows;
+  const int capacity = static_cast<int>(std::clamp<std::uint64_t>(rows, 1, kMaxCapacity));
+
+  // The capacity bounds the loads and the list; rows, entries and marks are
+  // made as loads and selections reach them.
+  session.areas.capacity = capacity;
+  session.areas.count = 0;
+  session.areas.rows.clear();
+  session.downloads.count = 0;
+  session.downloads.entries.clear();
+  session.selectableMarks.clear();
+}
+
+void LoadAreaTable(Session& session) {
+  session.areas.count = 0;
+  const std::string fileName = session.config.systemDir + "\\FLSEARCH.BBS";
+  auto file = session.platform.files.OpenBytes(fileName, false);
+  if (file) {
+    const FailureModeScope reading(session, FailureMode::FlagAndContinue);
+    ReadAreas(session, *file);
+    file.reset();
+  } else if (!IsMissingFile(session, fileName)) {
+    // Under the mode in force: returns only under FlagAndContinue, and then
+    // the table stays empty.
+    Fail(session);
+  }
+  session.readErrorFlag = false;
+  // A FlagAndContinue that the download check left in force ends here too.
+  SetFailureMode(session, FailureMode::GeneralError);
+}
+
+bool AreaAccessible(const Session& session, int areaNumber) {
+  const FileArea& area = session.areas.Area(areaNumber);
+  if (area.security > session.caller.securityLevel) return false;
+  for (std::size_t set = 0; set < area.flags.bits.size(); ++set) {
+    const unsigned missing = area.flags.bits[set] & ~session.caller.userFlags.bits[set];
+    if (missing != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace taviron::areas

@@ -1,0 +1,37 @@
+// The one place that knows what a failure does under the mode in force.
+#include "door/session/failure.h"
+
+#include <exception>
+
+#include "door/session/session.h"
+
+namespace taviron {
+
+void Fail(Session& session) {
+  if (session.failureMode == FailureMode::FlagAndContinue) {
+    session.readErrorFlag = true;
+    return;
+  }
+  throw FailureRaised{session.failureMode};
+}
+
+void SetFailureMode(Session& session, FailureMode mode) {
+  session.failureMode = mode;
+}
+
+FailureModeScope::FailureModeScope(Session& session, FailureMode mode)
+    : session_(session), exceptionsAtStart_(std::uncaught_exceptions()) {
+  SetFailureMode(session_, mode);
+}
+
+FailureModeScope::~FailureModeScope() {
+  if (std::uncaught_exceptions() == exceptionsAtStart_) {
+    SetFailureMode(session_, FailureMode::GeneralError);
+  }
+}
+
+void EndSession(Session&, EndReason reason) {
+  throw SessionEnded{reason};
+}
+
+}  // namespace taviron

@@ -1,0 +1,216 @@
+// Main-menu item 2: lists the selected files with their sizes, applies the
+// daily-limit, ratio and time rules, shows the estimate and, once the caller
+// confirms, runs the transfer.
+#include "door/transfer/admission.h"
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "door/dual_console/console.h"
+#include "door/dual_console/status_line.h"
+#include "door/session/text.h"
+#include "door/transfer/bimodem_run.h"
+#include "door/transfer/limits.h"
+#include "door/transfer/transfer_rules.h"
+
+namespace taviron::transfer {
+namespace {
+
+constexpr std::array<std::string_view, 1> kDailyLimitMessage = {
+    "You are NOT allowed to download that much today!"};
+constexpr std::array<std::string_view, 3> kKBRatioMessage = {
+    "Your Upload/Download Ratio in KiloBytes is much",
+    "too high for you right now, upload something", "and you'll be able download something!"};
+constexpr std::array<std::string_view, 3> kFileRatioMessage = {
+    "You have downloaded too many files to be abled",
+    "to download these files. Reduce the number of", "files and you might come through."};
+constexpr std::array<std::string_view, 2> kTimeMessage = {
+    "Sorry, but your time limit would be exceeded by", "doinf this file transfer."};
+
+std::span<const std::string_view> RefusalMessage(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::DailyLimit:
+      return kDailyLimitMessage;
+    case Refusal::KBRatio:
+      return kKBRatioMessage;
+    case Refusal::FileRatio:
+      return kFileRatioMessage;
+    case Refusal::Time:
+      return kTimeMessage;
+    case Refusal::None:
+      break;
+  }
+  return {};
+}
+
+void SetUpScreen(Session& session) {
+  console::SetColour(session, console::kCheckScreen);
+  console::ClearBoth(session);
+  console::Send(session, "\r");
+  console::RedrawStatusLine(session);
+  console::PrintAt(session, 1, 1, "", console::kSameLine);
+}
+
+struct Listing {
+  float totalKB = 0;
+  int matchedFiles = 0;
+};
+
+void ListFile(Session& session, const std::string& directory, const std::string& name,
+              Listing& listing) {
+  ++listing.matchedFiles;
+  auto length = session.platform.files.FileLength(directory + name);
+  if (!length) Fail(session);  // under FlagAndContinue the file shows as empty
+  const long long bytes = length ? static_cast<long long>(*length) : 0;
+  console::SetColour(session, console::kFileName);
+  console::ShowBoth(session, NameField(name), false);
+  console::SetColour(session, console::kFileSize);
+  console::ShowBoth(session, SizeField(bytes), true);
+  listing.totalKB = AddFileSize(listing.totalKB, bytes);
+}
+
+// Every file that each entry stands for, with its size. An entry whose file
+// has gone since it was chosen lists nothing.
+Listing ListSizes(Session& session, std::string_view areaPath) {
+  Listing listing;
+  auto& dirs = session.platform.dirs;
+  const std::string directory = std::string(areaPath) + "\\";
+  for (int entry = 1; entry <= session.downloads.count; ++entry) {
+    const std::string_view name = TrimSpaces(session.downloads.Entry(entry));
+    for (std::string match = dirs.MatchFirst(directory + std::string(name)); !match.empty();
+         match = dirs.MatchNext()) {
+      ListFile(session, directory, match, listing);
+    }
+  }
+  return listing;
+}
+
+void ShowTotals(Session& session, const Listing& listing) {
+  console::SetColour(session, console::kCheckText);
+  console::ShowBoth(session, "-------------- -------------", true);
+  console::SetColour(session, console::kTotals);
+  console::ShowBoth(session, CountField(listing.matchedFiles), false);
+  const std::string total = TotalField(listing.totalKB);
+  // The total goes out as a completed line of its own before the line end.
+  console::Send(session, total + "\r");
+  console::Send(session, console::kLineEnd);
+  console::PrintLocal(session, total, true);
+}
+
+void ShowRefusal(Session& session, Refusal refusal) {
+  console::SetColour(session, console::kRefusal);
+  const auto message = RefusalMessage(refusal);
+  for (std::string_view line : message)
+    console::Send(session, std::string(line) + std::string(console::kLineEnd));
+  for (std::string_view line : message) console::PrintLocal(session, line, true);
+  console::SetColour(session, console::kPrompt);
+  console::ShowBoth(session, console::kPressEnter, true);
+  console::WaitForEnter(session, console::kEnterOnly);
+}
+
+void ShowEstimate(Session& session, const TransferEstimate& estimate) {
+  const std::string time = EstimateText(estimate);
+  console::Send(session,
+                console::Rendition(console::kEstimateText) + std::string(console::kLineEnd) +
+                    "The download will take:   " + console::Rendition(console::kEstimateTime) +
+                    time + console::Rendition(console::kEstimateText) + "..." +
+                    std::string(console::kLineEnd));
+  console::SetLocalColour(session, console::kEstimateText);
+  console::PrintLocal(session, "", true);
+  console::PrintLocal(session, "The download will take:   ", false);
+  console::SetLocalColour(session, console::kEstimateTime);
+  console::PrintLocal(session, time, false);
+  console::SetLocalColour(session, console::kEstimateText);
+  console::PrintLocal(session, "...", true);
+}
+
+// The caller's copy goes out whole, after an empty line, before the local
+// copy is printed.
+void ShowConfirmation(Session& session) {
+  struct Piece {
+    const console::Colour& colour;
+    std::string_view text;
+  };
+  const std::array<Piece, 7> kPieces = {{{console::kPrompt, "Press "},
+                                         {console::kPromptKey, "<ENTER> "},
+                                         {console::kPrompt, "to continue, "},
+                                         {console::kPromptKey, "<A> "},
+                                         {console::kPrompt, "to abort, or "},
+                                         {console::kPromptKey, "<!> "},
+                                         {console::kPrompt, "to Logoff after Download!"}}};
+  std::string line(console::kLineEnd);
+  for (const Piece& piece : kPieces) {
+    line += console::Rendition(piece.colour);
+    line += piece.text;
+  }
+  // A completed line, then the line end.
+  line += '\r';
+  line += console::kLineEnd;
+  console::Send(session, line);
+  for (const Piece& piece : kPieces) {
+    console::SetLocalColour(session, piece.colour);
+    console::PrintLocal(session, piece.text, false);
+  }
+  console::PrintLocal(session, "", true);
+}
+
+// Enter and "!" run the transfer, "a" aborts; the sysop's hot keys work too.
+void AwaitConfirmation(Session& session) {
+  for (;;) {
+    const std::string key = console::WaitForKey(session);
+    if (console::IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
+    if (console::IsF1(key)) {
+      console::ShowStatusLine(session);
+    } else if (key == "\r" || key == "!") {
+      session.logoffAfterDownload = key == "!";
+      RunBiModemTransfer(session);
+      return;
+    } else if (key == "a") {
+      return;
+    }
+  }
+}
+
+// The listing and the rules; false when a refusal has been shown.
+bool PassesRules(Session& session) {
+  console::SetColour(session, console::kCheckText);
+  console::PrintAt(session, 1, 1, "Checking Ratios and Flags...", console::kNewLine);
+  console::PrintAt(session, 0, 1, "", console::kNewLine);
+
+  const auto& downloads = session.downloads;
+  const int area = downloads.areaNumber;
+  const bool areaLoaded = area >= 1 && area <= static_cast<int>(session.areas.rows.size());
+  const std::string_view areaPath = areaLoaded ? TrimSpaces(session.areas.Area(area).path) : "";
+  const Listing listing = ListSizes(session, areaPath);
+  ShowTotals(session, listing);
+
+  const RuleInputs in{listing.totalKB, downloads.count, session.caller, ReadRatioFactors(session)};
+  if (const Refusal refusal = FirstSizeRefusal(in); refusal != Refusal::None) {
+    ShowRefusal(session, refusal);
+    return false;
+  }
+
+  const float secondsPerKB = SecondsPerKB(LineSpeed(session.drop.lineSettings));
+  const TransferEstimate estimate = EstimateTransfer(listing.totalKB, secondsPerKB);
+  const int minutesLeft = session.clock.minutesAllowed - session.clock.minutesUsed;
+  if (ExceedsTimeLeft(estimate, minutesLeft)) {
+    ShowRefusal(session, Refusal::Time);
+    return false;
+  }
+  ShowEstimate(session, estimate);
+  return true;
+}
+
+}  // namespace
+
+void CheckDownloadAdmission(Session& session) {
+  SetUpScreen(session);
+  // With nothing selected the caller only uploads: no listing, no rules.
+  if (session.downloads.count > 0 && !PassesRules(session)) return;
+  ShowConfirmation(session);
+  AwaitConfirmation(session);
+}
+
+}  // namespace taviron::transfer

@@ -1,0 +1,270 @@
+// The BBS's files on the host: buffered text lines, raw bytes and whole-file
+// writes, all reached through DOS paths. Every descriptor is opened close-on-
+// exec so that programs run by the door do not inherit it.
+#include "layers/platform/linux/files/linux_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string_view>
+
+#include "layers/platform/linux/files/write_all.h"
+
+namespace taviron::platform::linux_host {
+
+class HostFile;
+
+class OpenFiles {
+ public:
+  void Add(HostFile* file) { files_.insert(file); }
+  void Forget(HostFile* file) { files_.erase(file); }
+  void CloseEvery();
+
+ private:
+  std::set<HostFile*> files_;
+};
+
+namespace {
+
+// Opens a plain file; -1 for anything else (a directory, a device, a pipe).
+// O_NONBLOCK keeps a FIFO from blocking the open; it is cleared afterwards.
+int OpenPlainFile(const std::string& hostPath, int flags) {
+  const int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
+  return linux_host::WriteAll(fd, std::string_view(reinterpret_cast<const char*>(bytes), count));
+}
+
+}  // namespace
+
+// A descriptor known to the OpenFiles of its file system.
+class HostFile {
+ public:
+  HostFile(int fd, std::shared_ptr<OpenFiles> open) : fd_(fd), open_(std::move(open)) {
+    open_->Add(this);
+  }
+  virtual ~HostFile() {
+    Close();
+    open_->Forget(this);
+  }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ protected:
+  int fd_;
+
+ private:
+  std::shared_ptr<OpenFiles> open_;
+};
+
+void OpenFiles::CloseEvery() {
+  for (HostFile* file : files_) file->Close();
+}
+
+namespace {
+
+class HostTextReader : public TextReader, private HostFile {
+ public:
+  using HostFile::HostFile;
+
+  bool SkipLine() override { return ConsumeLine(nullptr); }
+
+  std::optional<std::string> ReadLine() override {
+    std::string line;
+    if (!ConsumeLine(&line)) return std::nullopt;
+    return line;
+  }
+
+  bool ReadLineView(std::string_view& line) override {
+    // A line that ends inside the buffer is handed out where it lies; one
+    // that runs past a refill is gathered in carry_.
+    const char* start = buffer_.get() + position_;
+    const std::size_t available = filled_ - position_;
+    if (const void* found = std::memchr(start, '\n', available)) {
+      std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+      position_ += length + 1;
+      if (length > 0 && start[length - 1] == '\r') --length;
+      line = std::string_view(start, length);
+      return true;
+    }
+    carry_.clear();
+    if (!ConsumeLine(&carry_)) return false;
+    line = carry_;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // Moves past the next line, appending its bytes to `line` when one is given:
+  // without the "\n" (or "\r\n") that ends it. A last line without an end
+  // counts when it was read without error. False when there was no line.
+  bool ConsumeLine(std::string* line) {
+    bool any = false;
+    for (;;) {
+      if (position_ == filled_ && !Fill()) break;
+      const char* start = buffer_.get() + position_;
+      const std::size_t available = filled_ - position_;
+      const void* found = std::memchr(start, '\n', available);
+      if (found == nullptr) {
+        if (line != nullptr) line->append(start, available);
+        any = true;
+        position_ = filled_;
+        continue;
+      }
+      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+      position_ += length + 1;
+      if (line != nullptr) {
+        line->append(start, length);
+        if (!line->empty() && line->back() == '\r') line->pop_back();
+      }
+      return true;
+    }
+    return !failed_ && any;
+  }
+
+  // False at the end of the file or on a read error.
+  bool Fill() {
+    position_ = filled_ = 0;
+    if (fd_ < 0 || failed_) return false;
+    for (;;) {
+      const ssize_t count = ::read(fd_, buffer_.get(), kBufferSize);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) failed_ = true;
+      if (count <= 0) return false;
+      filled_ = static_cast<std::size_t>(count);
+      return true;
+    }
+  }
+
+  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBufferSize);
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+  bool failed_ = false;
+  std::string carry_;
+};
+
+class HostByteFile : public ByteFile, private HostFile {
+ public:
+  HostByteFile(int fd, std::shared_ptr<OpenFiles> open, bool writable)
+      : HostFile(fd, std::move(open)), writable_(writable) {}
+
+  std::size_t Read(std::uint8_t* buffer, std::size_t count) override {
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < count) {
+      const ssize_t got = ::read(fd_, buffer + done, count - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+  bool Write(const std::uint8_t* bytes, std::size_t count) override {
+    return writable_ && fd_ >= 0 && WriteAll(fd_, bytes, count);
+  }
+
+  bool Seek(std::uint64_t offset) override {
+    if (fd_ < 0 || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return false;
+    }
+    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  }
+
+  bool AtEnd() override {
+    const auto length = Length();
+    const off_t position = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
+    return !length || position < 0 || static_cast<std::uint64_t>(position) >= *length;
+  }
+
+  std::optional<std::uint64_t> Length() override {
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+  }
+
+ private:
+  bool writable_;
+};
+
+}  // namespace
+
+LinuxFileSystem::LinuxFileSystem(const DosPathResolver& resolver)
+    : resolver_(resolver), open_(std::make_shared<OpenFiles>()) {}
+
+LinuxFileSystem::~LinuxFileSystem() = default;
+
+std::unique_ptr<TextReader> LinuxFileSystem::OpenText(std::string_view dosPath) {
+  const int fd = OpenPlainFile(resolver_.Resolve(dosPath), O_RDONLY);
+  if (fd < 0) return nullptr;
+  return std::make_unique<HostTextReader>(fd, open_);
+}
+
+std::unique_ptr<ByteFile> LinuxFileSystem::OpenBytes(std::string_view dosPath, bool writable) {
+  // Read and write without O_TRUNC or O_CREAT: the caller record is patched
+  // in place and must already exist.
+  const int fd = OpenPlainFile(resolver_.Resolve(dosPath), writable ? O_RDWR : O_RDONLY);
+  if (fd < 0) return nullptr;
+  return std::make_unique<HostByteFile>(fd, open_, writable);
+}
+
+std::optional<std::uint64_t> LinuxFileSystem::FileLength(std::string_view dosPath) {
+  const int fd = OpenPlainFile(resolver_.Resolve(dosPath), O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
+  ::close(fd);
+  if (!known) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool LinuxFileSystem::WriteTextFile(std::string_view dosPath, std::string_view content) {
+  const std::string host = resolver_.Resolve(dosPath);
+  const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  const bool written =
+      WriteAll(fd, reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+  // A failed close can report a write that did not reach the disk.
+  const bool closed = ::close(fd) == 0;
+  return written && closed;
+}
+
+bool LinuxFileSystem::Remove(std::string_view dosPath) {
+  return ::unlink(resolver_.Resolve(dosPath).c_str()) == 0;
+}
+
+bool LinuxFileSystem::IsDirectory(std::string_view dosPath) {
+  struct stat info {};
+  return ::stat(resolver_.Resolve(dosPath).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool LinuxFileSystem::Exists(std::string_view dosPath) {
+  struct stat info {};
+  return ::lstat(resolver_.Resolve(dosPath).c_str(), &info) == 0;
+}
+
+void LinuxFileSystem::CloseAll() {
+  open_->CloseEvery();
+}
+
+}  // namespace taviron::platform::linux_host

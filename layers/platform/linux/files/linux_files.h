@@ -1,0 +1,52 @@
+// The BBS's files and directory searches on the host, every DOS path going
+// through one resolver.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "layers/platform/dir_search.h"
+#include "layers/platform/dos_path.h"
+#include "layers/platform/files.h"
+
+namespace taviron::platform::linux_host {
+
+// The descriptors of every file the door still holds open, so that CloseAll
+// can close them while their owners still hold the objects.
+class OpenFiles;
+
+class LinuxFileSystem : public FileSystem {
+ public:
+  explicit LinuxFileSystem(const DosPathResolver& resolver);
+  ~LinuxFileSystem() override;
+
+  std::unique_ptr<TextReader> OpenText(std::string_view dosPath) override;
+  std::unique_ptr<ByteFile> OpenBytes(std::string_view dosPath, bool writable) override;
+  std::optional<std::uint64_t> FileLength(std::string_view dosPath) override;
+  bool WriteTextFile(std::string_view dosPath, std::string_view content) override;
+  bool Remove(std::string_view dosPath) override;
+  bool IsDirectory(std::string_view dosPath) override;
+  bool Exists(std::string_view dosPath) override;
+  void CloseAll() override;
+
+ private:
+  const DosPathResolver& resolver_;
+  std::shared_ptr<OpenFiles> open_;
+};
+
+class LinuxDirSearch : public DirSearch {
+ public:
+  explicit LinuxDirSearch(const DosPathResolver& resolver) : resolver_(resolver) {}
+  std::string MatchFirst(std::string_view pattern) override;
+  std::string MatchNext() override;
+
+ private:
+  const DosPathResolver& resolver_;
+  std::vector<std::pair<std::string, std::string>> matches_;  // sort key, name
+  std::size_t next_ = 0;
+};
+
+}  // namespace taviron::platform::linux_host

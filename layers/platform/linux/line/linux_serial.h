@@ -1,0 +1,82 @@
+// The caller's line on a host terminal device (a serial port, a USB serial
+// adapter or a pseudo-terminal bridged to a network listener), with the
+// door's own 512-byte transmit and 5000-byte receive queues in front of it.
+// Sent bytes gather in the transmit queue and reach the device in one
+// write() when the queue is full, at Drain, at Flush (which every wait of
+// the door calls first) and at Close.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "layers/platform/serial_line.h"
+
+namespace taviron::platform::linux_host {
+
+class SignalWatch;
+
+class LinuxSerialLine : public SerialLine {
+ public:
+  // `workingDirectory` holds the optional COM1 and COM2 entries; `signals`,
+  // when given, ends a wait for a full queue by throwing HostSignalled.
+  explicit LinuxSerialLine(std::string workingDirectory, const SignalWatch* signals = nullptr);
+  ~LinuxSerialLine() override;
+  LinuxSerialLine(const LinuxSerialLine&) = delete;
+  LinuxSerialLine& operator=(const LinuxSerialLine&) = delete;
+
+  bool Open(std::string_view openRequest) override;
+  void Send(std::string_view bytes) override;
+  std::size_t TransmitFree() override;
+  void Drain() override;
+  std::size_t Waiting() override;
+  std::optional<std::uint8_t> Take() override;
+  void Close() override;
+  // The session is local: the line will not be opened. Told to the watcher.
+  void StayLocal() override;
+
+  // `watcher` learns which line the session uses before a byte goes on it:
+  // the port about to be opened, or 0 for a local session.
+  void WatchUse(std::function<void(int port)> watcher) { watcher_ = std::move(watcher); }
+
+  // Hands the device what it takes now of the queued bytes, without waiting;
+  // called before the door waits or shows its local screen, so no byte is
+  // held back while the door sleeps and the caller's copy goes first.
+  void Flush();
+
+  // The descriptor to poll for received bytes; -1 while the line is closed
+  // and once the other end has gone, so that a waiter is not woken by it.
+  int InputDescriptor() const { return hungUp_ ? -1 : fd_; }
+  // The device that COM`port` stands for; empty for a port not served.
+  std::string DevicePath(int port) const;
+
+ protected:
+  // The one place bytes go to the device: ::write(), as the tests count it.
+  virtual ssize_t WriteDevice(const char* bytes, std::size_t count);
+
+ private:
+  // Blocks until the device accepts bytes again (or the other end is gone).
+  void WaitWritable();
+  // Moves what the device holds into the receive queue, up to its size.
+  void Receive();
+  void HangUp();
+
+  std::string workingDirectory_;
+  const SignalWatch* signals_;
+  int fd_ = -1;
+  bool modemLines_ = false;  // a real serial device rather than a pseudo-terminal
+  bool hungUp_ = false;
+  // The device's settings before the door made it raw, put back at Close.
+  termios saved_{};
+  bool haveSaved_ = false;
+  std::function<void(int port)> watcher_;
+  std::string transmit_;
+  std::deque<std::uint8_t> receive_;
+};
+
+}  // namespace taviron::platform::linux_host

@@ -1,0 +1,54 @@
+// Runs the outside programs of the door (the transfer program) straight from
+// a DOS-style command line, with no shell in between.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "layers/platform/command_interpreter.h"
+#include "layers/platform/dos_path.h"
+#include "layers/platform/screen_model.h"
+
+namespace taviron::platform::linux_host {
+
+class LinuxSerialLine;
+class SignalWatch;
+
+class LinuxShell : public CommandInterpreter {
+ public:
+  // The terminal is handed to the program through `view` and repainted from
+  // `screen` afterwards. Without `onTerminal` the program gets no terminal:
+  // its standard input, output and error are /dev/null. A signal that
+  // `signals` routes, or the hang-up of `line` or of the terminal, stops the
+  // program and all it started (see group_run.h).
+  LinuxShell(const DosPathResolver& resolver, const ScreenModel& screen, ScreenView& view,
+             bool onTerminal = true, const SignalWatch* signals = nullptr,
+             const LinuxSerialLine* line = nullptr)
+      : resolver_(resolver),
+        screen_(screen),
+        view_(view),
+        onTerminal_(onTerminal),
+        signals_(signals),
+        line_(line) {}
+
+  void RunShellCommand(std::string_view commandLine) override;
+  // The console's choice, once it is known later than the shell is made.
+  void SetOnTerminal(bool onTerminal) { onTerminal_ = onTerminal; }
+
+  // The host file that a command's first word names: the name itself, else
+  // the name with .com, .exe, .bat or .sh (in that order, letter case
+  // ignored); empty when none is a plain file.
+  std::string FindProgram(std::string_view word) const;
+
+ private:
+  void RunAndWait(const std::string& program, const std::vector<std::string>& arguments);
+
+  const DosPathResolver& resolver_;
+  const ScreenModel& screen_;
+  ScreenView& view_;
+  bool onTerminal_;
+  const SignalWatch* signals_;
+  const LinuxSerialLine* line_;
+};
+
+}  // namespace taviron::platform::linux_host

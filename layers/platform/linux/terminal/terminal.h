@@ -1,0 +1,31 @@
+// The sysop's terminal: renders the screen model with ncursesw and decodes
+// the keys typed there into PC keys. Without a terminal the door runs
+// headless: nothing is drawn and no key ever arrives.
+#pragma once
+
+#include <memory>
+
+#include "layers/platform/keyboard.h"
+#include "layers/platform/screen_model.h"
+
+namespace taviron::platform::linux_host {
+
+class TerminalConsole : public ScreenView, public Keyboard {
+ public:
+  // A console on the terminal of standard input and output, or a headless one
+  // when they are not a terminal.
+  static std::unique_ptr<TerminalConsole> Open();
+  // The console on the terminal of standard input and output; null when
+  // curses cannot take it. Curses takes the terminal at the console's first
+  // use (a wait, a key read, a screen shown), not here.
+  static std::unique_ptr<TerminalConsole> OpenTerminal();
+  // A console that writes nothing to any terminal and never has a key: the
+  // screen model alone holds what the door shows.
+  static std::unique_ptr<TerminalConsole> OpenHeadless();
+  // The descriptor to poll for local keys, -1 when headless.
+  virtual int InputDescriptor() const = 0;
+  // Leaves the terminal with the last screen still visible.
+  virtual void Shutdown() = 0;
+};
+
+}  // namespace taviron::platform::linux_host

@@ -1,0 +1,228 @@
+// The relay loop of a call: one poll() over the caller's ends, the door's
+// pseudo-terminal master and the stop descriptor. Each direction has one
+// queue of at most kRelayQueueLimit bytes (plus one read's worth); a side is
+// only read while the queue it feeds has room, so a side that stops reading
+// stops the other instead of filling memory.
+#include "layers/telnet/line_relay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "layers/telnet/telnet_codec.h"
+
+namespace taviron::telnet {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 16 * 1024;
+// After the stop, what is left for the caller is sent while the caller keeps
+// taking it; a caller that takes nothing for this long is given up.
+constexpr int kFinalFlushIdleMs = 30000;
+// How long SendAll waits for a full side to take anything.
+constexpr int kSendIdleMs = 10000;
+
+enum class Io { Done, Again, Closed };
+
+// Reads at most one chunk into `into`; Closed at end of file or an error.
+Io ReadChunk(int fd, std::string& into) {
+  char buffer[kReadChunk];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      into.append(buffer, static_cast<std::size_t>(got));
+      return Io::Done;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Io::Again;
+    return Io::Closed;
+  }
+}
+
+// Writes what the descriptor takes now from the front of `queue`.
+Io WriteSome(int fd, std::string& queue) {
+  while (!queue.empty()) {
+    const ssize_t put = ::write(fd, queue.data(), queue.size());
+    if (put > 0) {
+      queue.erase(0, static_cast<std::size_t>(put));
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Io::Again;
+    return Io::Closed;
+  }
+  return Io::Done;
+}
+
+class Relay {
+ public:
+  Relay(const RelayEnds& ends, TelnetCodec* codec) : ends_(ends), codec_(codec) {
+    toDoor_.reserve(kRelayQueueLimit + 2 * kReadChunk);
+    toCaller_.reserve(kRelayQueueLimit + 2 * kReadChunk);
+    scratch_.reserve(kReadChunk);
+  }
+
+  RelayEnd Run() {
+    for (;;) {
+      const bool readCaller =
+          toDoor_.size() < kRelayQueueLimit && toCaller_.size() < kRelayQueueLimit;
+      const bool readDoor = toCaller_.size() < kRelayQueueLimit;
+      pollfd watched[4] = {};
+      int count = 0;
+      const int callerInAt = Watch(watched, count, ends_.callerIn, readCaller ? POLLIN : 0);
+      const int callerOutAt =
+          Watch(watched, count, ends_.callerOut, toCaller_.empty() ? 0 : POLLOUT);
+      const int doorAt =
+          Watch(watched, count, ends_.ptyMaster,
+                static_cast<short>((readDoor ? POLLIN : 0) | (toDoor_.empty() ? 0 : POLLOUT)));
+      const int stopAt = ends_.stopFd >= 0 ? Watch(watched, count, ends_.stopFd, POLLIN) : -1;
+      if (::poll(watched, static_cast<nfds_t>(count), -1) < 0) {
+        if (errno == EINTR) continue;
+        return RelayEnd::Stopped;
+      }
+      const short callerIn = watched[callerInAt].revents;
+      const short callerOut = watched[callerOutAt].revents;
+      const short door = watched[doorAt].revents;
+
+      if (stopAt >= 0 && watched[stopAt].revents != 0) {
+        DrainDoor();
+        FinalFlush();
+        return RelayEnd::Stopped;
+      }
+      if ((callerOut & POLLOUT) != 0 && WriteSome(ends_.callerOut, toCaller_) == Io::Closed)
+        return RelayEnd::CallerClosed;
+      if ((door & POLLOUT) != 0 && WriteSome(ends_.ptyMaster, toDoor_) == Io::Closed) {
+        FinalFlush();
+        return RelayEnd::DoorClosed;
+      }
+      if (readCaller && (callerIn & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        if (!FromCaller()) return RelayEnd::CallerClosed;
+        // Passed on at once rather than after another pass through poll:
+        // a key reaches the door one wake-up sooner.
+        if (WriteSome(ends_.ptyMaster, toDoor_) == Io::Closed) {
+          FinalFlush();
+          return RelayEnd::DoorClosed;
+        }
+        if (WriteSome(ends_.callerOut, toCaller_) == Io::Closed) return RelayEnd::CallerClosed;
+      } else if ((callerIn & (POLLHUP | POLLERR)) != 0 || (callerOut & (POLLERR | POLLHUP)) != 0) {
+        // A socket reports POLLHUP once both directions are gone: nothing
+        // can reach the caller any more, so waiting for room is pointless.
+        return RelayEnd::CallerClosed;
+      }
+      if (readDoor && (door & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        if (!FromDoor()) {
+          FinalFlush();
+          return RelayEnd::DoorClosed;
+        }
+        if (WriteSome(ends_.callerOut, toCaller_) == Io::Closed) return RelayEnd::CallerClosed;
+      } else if ((door & (POLLHUP | POLLERR)) != 0) {
+        FinalFlush();
+        return RelayEnd::DoorClosed;
+      }
+    }
+  }
+
+ private:
+  // Adds `fd` to the poll set, or ORs `events` into its entry when the same
+  // descriptor is there already (a socket that is both caller ends).
+  static int Watch(pollfd* watched, int& count, int fd, short events) {
+    for (int i = 0; i < count; ++i) {
+      if (watched[i].fd == fd) {
+        watched[i].events = static_cast<short>(watched[i].events | events);
+        return i;
+      }
+    }
+    watched[count] = {fd, events, 0};
+    return count++;
+  }
+
+  // Reads go through one buffer kept for the whole call: a flood costs no
+  // allocation per read.
+  bool FromCaller() {
+    scratch_.clear();
+    const Io io = ReadChunk(ends_.callerIn, scratch_);
+    if (io == Io::Closed) return false;
+    if (codec_ != nullptr) {
+      codec_->FromCaller(scratch_, toDoor_, toCaller_);
+    } else {
+      toDoor_ += scratch_;
+    }
+    return true;
+  }
+
+  bool FromDoor() {
+    scratch_.clear();
+    const Io io = ReadChunk(ends_.ptyMaster, scratch_);
+    if (io == Io::Closed) return false;
+    ToCaller(scratch_);
+    return true;
+  }
+
+  void ToCaller(std::string_view bytes) {
+    if (codec_ != nullptr) {
+      codec_->FromDoor(bytes, toCaller_);
+    } else {
+      toCaller_ += bytes;
+    }
+  }
+
+  // Everything the door wrote before it ended is in the pty's buffer, which
+  // is small and fixed: take all of it.
+  void DrainDoor() {
+    scratch_.clear();
+    while (ReadChunk(ends_.ptyMaster, scratch_) == Io::Done) {
+      ToCaller(scratch_);
+      scratch_.clear();
+    }
+  }
+
+  void FinalFlush() {
+    while (!toCaller_.empty()) {
+      pollfd out{ends_.callerOut, POLLOUT, 0};
+      const int ready = ::poll(&out, 1, kFinalFlushIdleMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0 || (out.revents & POLLOUT) == 0) return;
+      if (WriteSome(ends_.callerOut, toCaller_) == Io::Closed) return;
+    }
+  }
+
+  RelayEnds ends_;
+  TelnetCodec* codec_;
+  std::string toDoor_;
+  std::string toCaller_;
+  std::string scratch_;
+};
+
+}  // namespace
+
+RelayEnd RelayLine(const RelayEnds& ends, TelnetCodec* codec) {
+  for (int fd : {ends.callerIn, ends.callerOut, ends.ptyMaster}) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  return Relay(ends, codec).Run();
+}
+
+bool SendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{fd, POLLOUT, 0};
+      if (::poll(&out, 1, kSendIdleMs) <= 0) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace taviron::telnet

@@ -1,0 +1,263 @@
+// bimodem: the transfer program that the door starts as BIMODEM in its
+// BiModemDir, for Linux. It sends every file of the door's transfer list to
+// the caller in one ZMODEM batch (one run of lrzsz's sz), then takes what the
+// caller uploads (rz) into the upload directory, and appends one log line per
+// file that arrived whole. DOS paths are resolved as the door resolves them,
+// from the working directory the door starts it in. While it runs it shows
+// its progress on the door's local terminal, or, when its standard output is
+// no terminal, writes a line per file to the system log.
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "layers/platform/dos_path.h"
+#include "layers/platform/linux/linux_system_log.h"
+#include "programs/bimodem/bimodem_files.h"
+#include "programs/bimodem/bimodem_log.h"
+#include "programs/bimodem/protocol_run.h"
+#include "programs/bimodem/reporter.h"
+#include "programs/bimodem/transfer_watch.h"
+
+namespace fs = std::filesystem;
+using taviron::platform::DosPathResolver;
+using namespace taviron::tools;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: bimodem [/U @LIST] [--log=DOSPATH] [--line=DEVICE] [--uploads=DOSPATH] "
+    "[--wait=SECONDS]\n";
+
+constexpr const char* kHelp =
+    "Sends the files of a transfer list to the caller with ZMODEM (lrzsz's sz), then\n"
+    "receives the caller's uploads (rz), and appends a line per file moved to the log.\n"
+    "\n"
+    "  /U @LIST          the transfer list (a DOS path); without it nothing is sent\n"
+    "  --log=DOSPATH     the log to append to (C:\\BIMODEM\\BIMODEM.LOG)\n"
+    "  --line=DEVICE     the caller's line (the COM1 entry here, else /dev/ttyS0)\n"
+    "  --uploads=DOSPATH where uploads go (C:\\BBS\\UPLOADS)\n"
+    "  --wait=SECONDS    how long the caller's program may take to answer (30)\n"
+    "  --help            this text\n"
+    "  --version         the program's version\n"
+    "\n"
+    "While it runs it shows its progress in rows 19 to 24 of the terminal on its\n"
+    "standard output; when that is no terminal it writes a line per file, and its\n"
+    "messages, to the system log (ident taviron) instead.\n"
+    "\n"
+    "Exit status: 0 when everything went, 1 when a file did not or nobody answered,\n"
+    "2 for a wrong command line or a line that cannot be opened.\n";
+
+struct Options {
+  std::string list;  // DOS path of the transfer list, empty for none
+  std::string log = "C:\\BIMODEM\\BIMODEM.LOG";
+  // Host device; by default the COM1 entry of the working directory, or /dev/ttyS0.
+  std::string line;
+  std::string uploads = "C:\\BBS\\UPLOADS";
+  int waitSeconds = 30;
+  bool help = false;
+  bool version = false;
+};
+
+std::optional<Options> Parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "/U" || arg == "/u") {
+      if (i + 1 >= argc || argv[i + 1][0] != '@') return std::nullopt;
+      options.list = argv[++i] + 1;
+    } else if (arg.starts_with("--log=")) {
+      options.log = arg.substr(6);
+    } else if (arg.starts_with("--line=")) {
+      options.line = arg.substr(7);
+    } else if (arg.starts_with("--uploads=")) {
+      options.uploads = arg.substr(10);
+    } else if (arg.starts_with("--wait=")) {
+      options.waitSeconds = std::max(1, std::atoi(arg.c_str() + 7));
+    } else if (arg == "--help") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+std::string Now() {
+  return LogDate(std::time(nullptr));
+}
+
+std::string Clock(long seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
+  return text;
+}
+
+// The caller's program needs a moment after the batch of downloads to be
+// ready for the uploads; a session opened too early has its first header
+// swallowed by the program that is just ending.
+void BetweenSessions() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+struct Run {
+  const DosPathResolver& resolver;
+  const Options& options;
+  int line;
+  std::string logPath;
+  Reporter& reporter;
+};
+
+// Sends `files` in one batch and logs each that arrived whole; false when a
+// file did not. `answered` tells whether the caller's program said anything.
+bool SendAll(const Run& run, const std::vector<Outgoing>& files, bool& answered) {
+  std::vector<std::string> arguments = {"sz", "-b", "-q"};
+  std::vector<std::string> names;
+  for (const Outgoing& file : files) {
+    arguments.push_back(file.hostPath);
+    names.push_back(file.dosName);
+  }
+  TransferWatch watch(run.reporter, true, names);
+  const ProtocolResult sent = RunOverLine(run.line, arguments, run.resolver.WorkingDirectory(),
+                                          run.options.waitSeconds, watch);
+  answered = sent.answered;
+  std::vector<bool> whole(files.size(), false);
+  const std::vector<TrackedFile>& tracked = watch.Tracker().Files();
+  for (std::size_t i = 0; i < tracked.size(); ++i) {
+    const int match = watch.Matches()[i];
+    if (tracked[i].state != TrackedFile::State::Whole || match < 0) continue;
+    const Outgoing& file = files[static_cast<std::size_t>(match)];
+    const long seconds = std::lround(tracked[i].Seconds());
+    AppendLog(run.logPath, LogLine(Now(), 'S', tracked[i].position, seconds, file.dosName),
+              run.reporter);
+    run.reporter.FileDone("sent " + file.dosName + ", " + std::to_string(tracked[i].position) +
+                          " bytes in " + Clock(seconds));
+    whole[static_cast<std::size_t>(match)] = true;
+  }
+  // One message for all of them, so that none hides another on the display.
+  std::vector<std::string> unsent;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!whole[i]) unsent.push_back(files[i].dosName);
+  }
+  if (unsent.size() == 1) run.reporter.Message(unsent.front() + " was not sent");
+  if (unsent.size() > 1) {
+    std::string message = std::to_string(unsent.size()) + " files were not sent:";
+    for (const std::string& name : unsent) message += " " + name;
+    run.reporter.Message(message);
+  }
+  return unsent.empty();
+}
+
+// Takes the caller's uploads; 0, or 1 when a session broke off.
+int ReceiveAll(const Run& run, bool downloadsFailed) {
+  const fs::path uploads = run.resolver.Resolve(run.options.uploads);
+  std::error_code error;
+  fs::create_directories(uploads, error);
+  const std::map<std::string, std::uintmax_t> before = Listing(uploads);
+  TransferWatch watch(run.reporter, false, {});
+  // -E keeps files already there (a new upload gets a new name); -u keeps
+  // the names' capitals as DOS callers send them; -R refuses names that
+  // would make a directory or a hidden file. A SHELL naming a restricted
+  // shell makes rz leave out the file mode the sender asks for (a caller
+  // could otherwise leave a set-user-ID program behind); the modes are set
+  // plainly afterwards as well, whatever rz did.
+  const ProtocolResult received =
+      RunOverLine(run.line, {"rz", "-b", "-q", "-E", "-u", "-R"}, uploads.string(),
+                  run.options.waitSeconds, watch, {{"SHELL", "/bin/rksh"}});
+  std::map<std::string, std::uintmax_t> arrived;
+  for (const auto& [name, size] : Listing(uploads)) {
+    if (before.contains(name)) continue;
+    arrived[name] = size;
+    std::error_code ignored;
+    fs::permissions(uploads / name,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::others_read,
+                    fs::perm_options::replace, ignored);
+  }
+  if (!received.succeeded) {
+    // rz reports the session, not the file: a file of a broken session may be
+    // cut short, so none of them is logged.
+    for (const auto& [name, size] : arrived) {
+      run.reporter.Message(name + " was not received whole");
+    }
+    return received.answered || downloadsFailed ? 1 : 0;
+  }
+  std::uintmax_t total = 0;
+  for (const auto& [name, size] : arrived) total += size;
+  for (const auto& [name, size] : arrived) {
+    // rz times the whole session; each file gets its share by size.
+    const double share = total == 0 ? 1.0 / double(arrived.size()) : double(size) / double(total);
+    const long seconds = std::lround(received.seconds * share);
+    const std::string dosName = run.options.uploads + "\\" + name;
+    AppendLog(run.logPath, LogLine(Now(), 'R', size, seconds, dosName), run.reporter);
+    run.reporter.FileDone("received " + dosName + ", " + std::to_string(size) + " bytes in " +
+                          Clock(seconds));
+  }
+  return downloadsFailed ? 1 : 0;
+}
+
+int Transfer(const Options& options, Reporter& reporter) {
+  const DosPathResolver resolver("");
+  // As the door opens port 1: its COM1 entry, else the first serial port.
+  std::string device = options.line;
+  if (device.empty()) {
+    device = resolver.WorkingDirectory() + "/COM1";
+    std::error_code missing;
+    if (!fs::exists(fs::symlink_status(device, missing))) device = "/dev/ttyS0";
+  }
+  RawLine line(device);
+  if (line.Descriptor() < 0) {
+    reporter.Message("cannot open the line " + device);
+    return 2;
+  }
+  const Run run{resolver, options, line.Descriptor(), resolver.Resolve(options.log), reporter};
+  const std::vector<Outgoing> files =
+      options.list.empty() ? std::vector<Outgoing>() : ReadList(resolver, options.list, reporter);
+  bool downloadsFailed = false;
+  if (!files.empty()) {
+    bool answered = false;
+    downloadsFailed = !SendAll(run, files, answered);
+    if (!answered) {
+      // Nobody speaks ZMODEM at the other end: the uploads would fare no better.
+      reporter.Message("nobody answered");
+      return 1;
+    }
+    BetweenSessions();
+  }
+  return ReceiveAll(run, downloadsFailed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Options> options = Parse(argc, argv);
+  if (!options) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("bimodem %s\n", TAVIRON_VERSION);
+    return 0;
+  }
+  taviron::platform::linux_host::LinuxSystemLog log;
+  const std::unique_ptr<Reporter> reporter = ReporterForStandardOutput(log);
+  const int status = Transfer(*options, *reporter);
+  reporter->Finish();
+  return status;
+}

@@ -1,0 +1,198 @@
+// The relay between one lrzsz program and the caller's line.
+#include "programs/bimodem/protocol_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace taviron::tools {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Moves what `from` has into `pending` (up to a bound); false once `from` has
+// reached its end.
+bool Pump(int from, std::string& pending, bool readable) {
+  if (!readable || pending.size() >= 65536) return true;
+  char buffer[8192];
+  const ssize_t got = ::read(from, buffer, sizeof buffer);
+  if (got > 0) pending.append(buffer, static_cast<std::size_t>(got));
+  return !(got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR));
+}
+
+// Writes what it can of `pending`; the bytes written.
+std::string Flush(int to, std::string& pending, bool isSocket) {
+  if (pending.empty()) return {};
+  const ssize_t put = isSocket ? ::send(to, pending.data(), pending.size(), MSG_NOSIGNAL)
+                               : ::write(to, pending.data(), pending.size());
+  std::string written;
+  if (put > 0) {
+    written = pending.substr(0, static_cast<std::size_t>(put));
+    pending.erase(0, static_cast<std::size_t>(put));
+  }
+  if (put < 0 && errno != EAGAIN && errno != EINTR) pending.clear();  // the far end is gone
+  return written;
+}
+
+// True when nothing written to the line waits in its output queue (a line
+// that cannot tell counts as empty).
+bool LineQueueEmpty(int line) {
+  int queued = 0;
+  return ::ioctl(line, TIOCOUTQ, &queued) != 0 || queued <= 0;
+}
+
+// Hands each complete line of `text` to the watcher, keeping a cut-off rest.
+void PassLines(std::string& text, LineWatch& watch, bool all) {
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find_first_of("\r\n", start)) != std::string::npos;
+       start = end + 1) {
+    if (end > start) watch.ProgramSays(std::string_view(text).substr(start, end - start));
+  }
+  text.erase(0, start);
+  if (all && !text.empty()) watch.ProgramSays(text);
+  if (all || text.size() > 4096) text.clear();
+}
+
+}  // namespace
+
+ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
+                           const std::string& directory, int waitSeconds, LineWatch& watch,
+                           const Environment& environment) {
+  ProtocolResult result;
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return result;
+  int errors[2];
+  if (::pipe2(errors, O_CLOEXEC) != 0) {
+    ::close(pair[0]);
+    ::close(pair[1]);
+    return result;
+  }
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  const Clock::time_point start = Clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pair[1], 0);
+    ::dup2(pair[1], 1);
+    ::dup2(errors[1], 2);
+    ::signal(SIGPIPE, SIG_DFL);
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    if (::chdir(directory.c_str()) == 0) ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pair[1]);
+  ::close(errors[1]);
+  if (child < 0) {
+    ::close(pair[0]);
+    ::close(errors[0]);
+    return result;
+  }
+  const int program = pair[0];
+  int errorPipe = errors[0];
+  ::fcntl(program, F_SETFL, ::fcntl(program, F_GETFL) | O_NONBLOCK);
+  ::fcntl(errorPipe, F_SETFL, ::fcntl(errorPipe, F_GETFL) | O_NONBLOCK);
+  const int lineFlags = ::fcntl(line, F_GETFL);
+  ::fcntl(line, F_SETFL, lineFlags | O_NONBLOCK);
+
+  std::string toProgram;
+  std::string toLine;
+  std::string said;
+  bool programOpen = true;
+  bool lineOpen = true;
+  int signalsSent = 0;
+  Clock::time_point signalledAt;
+  Clock::time_point programEndedAt;
+  while (programOpen || (lineOpen && !toLine.empty())) {
+    // Once the program has ended the line is no longer read: what the caller
+    // sends then is for whoever reads the line next.
+    const short lineEvents =
+        lineOpen ? static_cast<short>((programOpen ? POLLIN : 0) | (toLine.empty() ? 0 : POLLOUT))
+                 : 0;
+    const short programEvents =
+        static_cast<short>((programOpen ? POLLIN : 0) | (toProgram.empty() ? 0 : POLLOUT));
+    pollfd fds[3] = {
+        {lineOpen ? line : -1, lineEvents, 0}, {program, programEvents, 0}, {errorPipe, POLLIN, 0}};
+    // A queue being watched until it empties is looked at more often.
+    if (::poll(fds, 3, watch.AwaitsDrain() ? 20 : 100) < 0 && errno != EINTR) break;
+    const Clock::time_point now = Clock::now();
+
+    if (fds[2].revents & (POLLIN | POLLHUP)) {
+      char buffer[1024];
+      const ssize_t got = ::read(errorPipe, buffer, sizeof buffer);
+      if (got > 0) {
+        said.append(buffer, static_cast<std::size_t>(got));
+        PassLines(said, watch, false);
+      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+        PassLines(said, watch, true);
+        ::close(errorPipe);
+        errorPipe = -1;
+      }
+    }
+    const std::size_t before = toProgram.size();
+    if (lineOpen && programOpen &&
+        !Pump(line, toProgram, fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      lineOpen = false;  // the caller's side is gone
+    }
+    if (toProgram.size() > before) {
+      result.answered = true;
+      watch.FromLine(std::string_view(toProgram).substr(before), now);
+    }
+    if (programOpen && !Pump(program, toLine, fds[1].revents & (POLLIN | POLLHUP))) {
+      programOpen = false;
+      programEndedAt = now;
+      toProgram.clear();
+    }
+    if (programOpen) Flush(program, toProgram, true);
+    if (lineOpen) {
+      const std::string written = Flush(line, toLine, false);
+      if (!written.empty()) watch.ToLine(written, Clock::now());
+    }
+    if (watch.AwaitsDrain() && LineQueueEmpty(line)) watch.LineDrained(Clock::now());
+    watch.Tick(now);
+
+    // A caller whose side stays open but no longer reads would keep the last
+    // bytes from ever leaving: after the program has ended they get a few
+    // seconds, then they are dropped.
+    if (!programOpen && now - programEndedAt > std::chrono::seconds(10)) break;
+    if (programOpen && signalsSent == 0) {
+      const bool unanswered = !result.answered && now - start > std::chrono::seconds(waitSeconds);
+      if (unanswered || !lineOpen) {
+        ::kill(child, SIGTERM);
+        signalsSent = 1;
+        signalledAt = now;
+      }
+    } else if (programOpen && signalsSent == 1 && now - signalledAt > std::chrono::seconds(5)) {
+      ::kill(child, SIGKILL);
+      signalsSent = 2;
+    }
+  }
+  ::close(program);
+  ::fcntl(line, F_SETFL, lineFlags);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (errorPipe >= 0) {
+    // The program has ended: what it still had to say is in the pipe.
+    char buffer[1024];
+    for (ssize_t got; (got = ::read(errorPipe, buffer, sizeof buffer)) > 0;) {
+      said.append(buffer, static_cast<std::size_t>(got));
+    }
+    PassLines(said, watch, true);
+    ::close(errorPipe);
+  }
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  result.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
+}
+
+}  // namespace taviron::tools

@@ -1,0 +1,193 @@
+// taviron-areas: writes the door's FLSEARCH.BBS and LIMITS.BBS from the
+// sysop's text file, refusing every line the door would misread, and lists
+// the two files back in the same text form.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "programs/taviron-areas/area_records.h"
+#include "programs/taviron-areas/area_text.h"
+
+namespace fs = std::filesystem;
+using namespace taviron::areas_file;
+
+namespace {
+
+constexpr int kRefused = 1;
+constexpr int kUsage = 2;
+constexpr char kAreasName[] = "FLSEARCH.BBS";
+constexpr char kLimitsName[] = "LIMITS.BBS";
+
+void Usage(std::ostream& out) {
+  out << "usage: taviron-areas TEXTFILE DIR...\n"
+         "       taviron-areas --check TEXTFILE\n"
+         "       taviron-areas --list DIR\n"
+         "Writes FLSEARCH.BBS and LIMITS.BBS into each DIR from TEXTFILE (- for standard\n"
+         "input), or with --check only reads TEXTFILE; --list prints DIR's two files\n"
+         "in the text form. See taviron-areas(1).\n";
+}
+
+std::optional<std::string> ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return bytes.str();
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c & ~0x20);
+  return text;
+}
+
+// The file `name` in `dir` as the door finds it: that spelling, otherwise the
+// first spelling in byte order that differs only in letter case.
+std::optional<fs::path> FindFile(const fs::path& dir, const std::string& name) {
+  std::error_code error;
+  if (fs::is_regular_file(dir / name, error)) return dir / name;
+  std::vector<std::string> matches;
+  for (const auto& entry : fs::directory_iterator(dir, error))
+    if (Upper(entry.path().filename().string()) == name)
+      matches.push_back(entry.path().filename().string());
+  if (matches.empty()) return std::nullopt;
+  return dir / *std::min_element(matches.begin(), matches.end());
+}
+
+// Writes beside the old file and renames over it, so that a door starting
+// meanwhile reads either the old list or the new one, never half of one.
+bool WriteReplacing(const fs::path& path, const std::string& bytes) {
+  const fs::path temporary = path.string() + ".new." + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      return false;
+    }
+  }
+  std::error_code error;
+  fs::rename(temporary, path, error);
+  if (error) fs::remove(temporary, error);
+  return !error;
+}
+
+int List(const fs::path& dir) {
+  std::error_code error;
+  if (!fs::is_directory(dir, error)) {
+    std::cerr << "taviron-areas: " << dir.string() << " is not a directory\n";
+    return kUsage;
+  }
+  AreaList list;
+  std::vector<std::string> problems;
+  const auto readFile = [&](const char* name) -> std::optional<std::string> {
+    const auto path = FindFile(dir, name);
+    if (!path) return std::string();  // the door takes a missing file as empty
+    auto bytes = ReadWhole(*path);
+    if (!bytes) std::cerr << "taviron-areas: cannot read " << path->string() << "\n";
+    return bytes;
+  };
+  const auto areaBytes = readFile(kAreasName);
+  const auto limitsBytes = readFile(kLimitsName);
+  if (!areaBytes || !limitsBytes) return kUsage;
+
+  const auto areas = DecodeAreas(*areaBytes);
+  list.areas = areas.records;
+  for (std::size_t i = 0; i < list.areas.size(); ++i)
+    if (const auto problem = AreaProblem(list.areas[i]))
+      problems.push_back(std::string(kAreasName) + ": record " + std::to_string(i + 1) + ": " +
+                         *problem);
+  for (const auto& problem : AreaCountProblems(list.areas))
+    problems.push_back(std::string(kAreasName) + ": record " + std::to_string(problem.index + 1) +
+                       ": " + problem.reason);
+  if (areas.stop) problems.push_back(std::string(kAreasName) + ": " + *areas.stop);
+
+  const auto limits = DecodeLimits(*limitsBytes);
+  list.limits = limits.records;
+  for (const auto& problem : LimitsOrderProblems(list.limits))
+    problems.push_back(std::string(kLimitsName) + ": record " + std::to_string(problem.index + 1) +
+                       ": " + problem.reason);
+  if (limits.stop) problems.push_back(std::string(kLimitsName) + ": " + *limits.stop);
+
+  std::cout << FormatAreaText(list);
+  for (const auto& problem : problems) std::cerr << "taviron-areas: " << problem << "\n";
+  return problems.empty() ? 0 : kRefused;
+}
+
+int Write(const std::string& textFile, const std::vector<fs::path>& dirs) {
+  std::optional<std::string> text;
+  if (textFile == "-") {
+    std::ostringstream in;
+    in << std::cin.rdbuf();
+    text = in.str();
+  } else {
+    text = ReadWhole(textFile);
+  }
+  if (!text) {
+    std::cerr << "taviron-areas: cannot read " << textFile << "\n";
+    return kUsage;
+  }
+  const ParsedText parsed = ParseAreaText(*text);
+  for (const Problem& problem : parsed.problems)
+    std::cerr << textFile << ":" << problem.line << ": " << problem.reason << "\n";
+  if (!parsed.problems.empty()) {
+    std::cerr << "taviron-areas: nothing written\n";
+    return kRefused;
+  }
+  const std::string areaBytes = EncodeAreas(parsed.list.areas);
+  const std::string limitsBytes = EncodeLimits(parsed.list.limits);
+  // Every directory is checked before any is written, so that a mistyped one
+  // does not leave the nodes with different lists.
+  for (const fs::path& dir : dirs) {
+    std::error_code error;
+    if (!fs::is_directory(dir, error)) {
+      std::cerr << "taviron-areas: " << dir.string() << " is not a directory\n";
+      return kUsage;
+    }
+  }
+  for (const fs::path& dir : dirs) {
+    for (const auto& [name, bytes] :
+         {std::pair{kAreasName, &areaBytes}, {kLimitsName, &limitsBytes}})
+      if (!WriteReplacing(dir / name, *bytes)) {
+        std::cerr << "taviron-areas: cannot write " << (dir / name).string() << "\n";
+        return kUsage;
+      }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    Usage(std::cout);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "taviron-areas " << TAVIRON_VERSION << "\n";
+    return 0;
+  }
+  if (args.size() == 2 && args[0] == "--list") return List(args[1]);
+  const bool check = !args.empty() && args[0] == "--check";
+  const std::size_t first = check ? 1 : 0;
+  const bool fileGiven =
+      args.size() > first && (args[first] == "-" || !args[first].starts_with("-"));
+  if (!fileGiven || (check ? args.size() != 2 : args.size() < 2)) {
+    Usage(std::cerr);
+    return kUsage;
+  }
+  return Write(args[first], {args.begin() + static_cast<std::ptrdiff_t>(first) + 1, args.end()});
+}

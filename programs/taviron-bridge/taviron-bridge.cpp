@@ -1,0 +1,71 @@
+// taviron-bridge --dropfile PATH [--socket FD] [--telnet] DOOR_DIR: the
+// command line a sysop gives a BBS host for the door. Reads the host's drop
+// file, writes the door's EXITINFO.BBS and DORINFO<node>.DEF, runs the door
+// on the line the host handed over and writes back what the host reads.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "layers/platform/linux/linux_system_log.h"
+#include "programs/taviron-bridge/bridge_files.h"
+#include "programs/taviron-bridge/bridge_options.h"
+#include "programs/taviron-bridge/door_run.h"
+
+namespace {
+
+// Every refusal goes to standard error and to the system log, since a host
+// often shows the door's standard error to nobody.
+int Refuse(const std::string& message, int code) {
+  std::fprintf(stderr, "taviron-bridge: %s\n", message.c_str());
+  taviron::platform::linux_host::LinuxSystemLog log;
+  log.Write("taviron-bridge: " + message);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace taviron::bridge;
+  std::string error;
+  const auto options = ParseBridgeOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::fputs(kBridgeUsage, stderr);
+    return Refuse(error, 2);
+  }
+  if (options->help) {
+    std::fputs(kBridgeUsage, stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("taviron-bridge %s\n", TAVIRON_VERSION);
+    return 0;
+  }
+
+  auto host = ReadHostFiles(options->dropFile, error);
+  if (!host) return Refuse(error, 1);
+  const auto door = LocateDoorFiles(options->doorDir, error);
+  if (!door) return Refuse(error, 1);
+  if (HostFilesAreDoorFiles(*host, *door)) {
+    return Refuse("the door's SystemDir holds the host's drop files; give the door one of its own",
+                  1);
+  }
+  const auto plan = PlanLine(*options, host->call, error);
+  if (!plan) return Refuse(error, 1);
+  // A host that hands over a socket is remote whatever its drop file says
+  // (WWIV writes comm type 0 for telnet callers).
+  HostCall call = host->call;
+  if (plan->kind != LinePlan::Kind::Local && call.comm == CommType::Local) {
+    call.comm = CommType::Serial;
+  }
+  const std::string program = DoorProgram();
+  if (::access(program.c_str(), X_OK) != 0) return Refuse("the door " + program + " is missing", 1);
+  if (!WriteDoorFiles(*door, call, error)) return Refuse(error, 1);
+
+  if (!RunDoor(options->doorDir, program, *plan, options->telnet, error)) {
+    return Refuse(error, 1);
+  }
+  if (!WriteBack(*host, *door, error)) return Refuse(error, 1);
+  return 0;
+}

@@ -1,0 +1,59 @@
+// The failure mode in force around FailureModeScope and SetFailureMode, and
+// what Fail does under it.
+#include <gtest/gtest.h>
+
+#include "door/session/session.h"
+#include "tests/support/session_bench.h"
+
+namespace taviron {
+namespace {
+
+using fixtures::SessionBench;
+
+TEST(FailureModeScope, ModeInsideGeneralErrorAfter) {
+  for (const FailureMode before : {FailureMode::GeneralError, FailureMode::FlagAndContinue}) {
+    SessionBench bench;
+    SetFailureMode(bench.s, before);
+    {
+      const FailureModeScope scope(bench.s, FailureMode::DropFileError);
+      EXPECT_EQ(bench.s.failureMode, FailureMode::DropFileError);
+    }
+    EXPECT_EQ(bench.s.failureMode, FailureMode::GeneralError);
+  }
+}
+
+TEST(FailureModeScope, AFailureUnwindingTheScopeLeavesItsModeInForce) {
+  SessionBench bench;
+  try {
+    const FailureModeScope scope(bench.s, FailureMode::ModemError);
+    Fail(bench.s);
+    ADD_FAILURE() << "Fail returned under ModemError";
+  } catch (const FailureRaised& raised) {
+    EXPECT_EQ(raised.mode, FailureMode::ModemError);
+  }
+  EXPECT_EQ(bench.s.failureMode, FailureMode::ModemError);
+}
+
+TEST(Fail, FlagsUnderFlagAndContinueAndRaisesTheModeOtherwise) {
+  const FailureMode modes[] = {FailureMode::GeneralError, FailureMode::ConfigFileError,
+                               FailureMode::CallerRecordError, FailureMode::DropFileError,
+                               FailureMode::ModemError};
+  for (const FailureMode mode : modes) {
+    SessionBench bench;
+    SetFailureMode(bench.s, mode);
+    try {
+      Fail(bench.s);
+      ADD_FAILURE() << "Fail returned";
+    } catch (const FailureRaised& raised) {
+      EXPECT_EQ(raised.mode, mode);
+    }
+    EXPECT_FALSE(bench.s.readErrorFlag);
+  }
+  SessionBench bench;
+  SetFailureMode(bench.s, FailureMode::FlagAndContinue);
+  EXPECT_NO_THROW(Fail(bench.s));
+  EXPECT_TRUE(bench.s.readErrorFlag);
+}
+
+}  // namespace
+}  // namespace taviron

@@ -1,0 +1,138 @@
+// The command interpreter running real programs: found through DOS paths,
+// started without a shell, in the door's working directory, with the
+// terminal handed over and taken back.
+#include "layers/platform/linux/process/linux_shell.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layers/platform/dos_path.h"
+#include "layers/platform/linux/files/linux_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace taviron::platform::linux_host {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingView : ScreenView {
+  void Present(const ScreenModel&) override { calls.push_back("present"); }
+  void Suspend() override { calls.push_back("suspend"); }
+  void Resume() override { calls.push_back("resume"); }
+  std::vector<std::string> calls;
+};
+
+class HostShell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    temp_ = std::make_unique<fixtures::TempDir>("shell");
+    root_ = temp_->Path();
+    fs::create_directories(root_ / "work");
+    fs::create_directories(root_ / "c" / "Tools" / "Bim");
+    fs::create_symlink(root_ / "c", root_ / "work" / "drive_c");
+    resolver_ = std::make_unique<DosPathResolver>((root_ / "work").string());
+    shell_ = std::make_unique<LinuxShell>(*resolver_, screen_, view_);
+  }
+  void TearDown() override { temp_.reset(); }
+
+  void Script(const std::string& relative, const std::string& body, bool executable = true) {
+    const fs::path path = root_ / "c" / relative;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read);
+  }
+  std::string Read(const fs::path& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::unique_ptr<fixtures::TempDir> temp_;
+  fs::path root_;
+  ScreenModel screen_;
+  RecordingView view_;
+  std::unique_ptr<DosPathResolver> resolver_;
+  std::unique_ptr<LinuxShell> shell_;
+};
+
+TEST_F(HostShell, RunsTheProgramWithItsWordsUnchangedAndNoShell) {
+  // Writes each argument on its own line, and where it ran, into its
+  // current directory.
+  Script("Tools/ShowArgs.sh",
+         "pwd > where.txt\n"
+         "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > args.txt\n");
+  struct sigaction before {};
+  ::sigaction(SIGINT, nullptr, &before);
+
+  shell_->RunShellCommand(
+      "C:\\TOOLS\\SHOWARGS  a;b $HOME *.* \"quoted\" 'single' back\\slash `id` x;touch injected");
+
+  const fs::path work = root_ / "work";
+  EXPECT_EQ(Read(work / "args.txt"),
+            "[a;b]\n[$HOME]\n[*.*]\n[\"quoted\"]\n['single']\n[back\\slash]\n[`id`]\n"
+            "[x;touch]\n[injected]\n");
+  EXPECT_EQ(Read(work / "where.txt"), work.string() + "\n");
+  EXPECT_FALSE(fs::exists(work / "injected"));
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"suspend", "resume", "present"}));
+
+  struct sigaction after {};
+  ::sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);  // the door takes Ctrl-C back
+}
+
+TEST_F(HostShell, FindsProgramsByNameOrWithTheirDosExtensions) {
+  for (const char* file : {"Tools/ShowArgs.sh", "Tools/PROG.COM", "Tools/prog.exe", "Tools/Bim.EXE",
+                           "Tools/RUN.BAT", "Tools/Plain"}) {
+    Script(file, "exit 0\n");
+  }
+  const fs::path tools = root_ / "work" / "drive_c" / "Tools";
+  struct Case {
+    const char* word;
+    std::string program;
+  };
+  const Case cases[] = {
+      {"C:\\TOOLS\\showargs", (tools / "ShowArgs.sh").string()},
+      {"c:/tools/SHOWARGS.SH", (tools / "ShowArgs.sh").string()},
+      {"C:\\TOOLS\\PROG", (tools / "PROG.COM").string()},  // .com before .exe
+      {"C:\\TOOLS\\BIM", (tools / "Bim.EXE").string()},    // a directory is no program
+      {"C:\\TOOLS\\run", (tools / "RUN.BAT").string()},
+      {"C:\\TOOLS\\plain", (tools / "Plain").string()},
+      {"C:\\TOOLS\\MISSING", ""},
+      {"C:\\TOOLS", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shell_->FindProgram(c.word), c.program) << c.word;
+}
+
+TEST_F(HostShell, ProgramsThatCannotRunAreNoError) {
+  Script("Tools/NOEXEC.SH", "touch ran.txt\n", false);
+  shell_->RunShellCommand("C:\\TOOLS\\MISSING /U @LIST");
+  shell_->RunShellCommand("   ");
+  EXPECT_TRUE(view_.calls.empty());  // nothing found: the terminal is not touched
+
+  shell_->RunShellCommand("C:\\TOOLS\\NOEXEC");
+  EXPECT_FALSE(fs::exists(root_ / "work" / "ran.txt"));
+  EXPECT_EQ(view_.calls, (std::vector<std::string>{"suspend", "resume", "present"}));
+}
+
+TEST_F(HostShell, ProgramsDoNotInheritTheDoorsFiles) {
+  std::ofstream(root_ / "c" / "EXITINFO.BBS") << "record";
+  LinuxFileSystem files(*resolver_);
+  auto held = files.OpenBytes("C:\\EXITINFO.BBS", true);
+  ASSERT_NE(held, nullptr);
+  Script("Tools/FDS.SH", "for f in /proc/$$/fd/*; do readlink \"$f\"; done > fds.txt\n");
+
+  shell_->RunShellCommand("C:\\TOOLS\\FDS");
+
+  const std::string descriptors = Read(root_ / "work" / "fds.txt");
+  EXPECT_FALSE(descriptors.empty());
+  EXPECT_EQ(descriptors.find("EXITINFO.BBS"), std::string::npos) << descriptors;
+}
+
+}  // namespace
+}  // namespace taviron::platform::linux_host

@@ -1,0 +1,365 @@
+// The built bridge as hosts start it: Synchronet's native door under forkpty
+// with DOOR.SYS, Synchronet's socket door with DOOR32.SYS comm type 2, WWIV's
+// chain with --socket and --telnet. A caller runs the first menu and a
+// download through the bundled transfer program; afterwards the host's drop
+// file holds what the host reads back. Hostile drop files leave the door's
+// SystemDir untouched.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/programs/taviron-bridge/bridge_host_run.h"
+#include "tests/programs/taviron-bridge/host_drop_files.h"
+
+namespace taviron::bridge_test {
+namespace {
+
+// DOOR.SYS as Synchronet writes it for the sample BBS's caller: level 50,
+// flags A1, A3 and C1 as the letters A, C and Q, 8 uploads of 420 KB, 12
+// downloads of 310 KB, nothing today yet, a limit of 2000 KB.
+std::vector<std::string> SynchronetDoorSysOfTheSampleCaller() {
+  return {"COM1:",
+          "38400",
+          "8",
+          "1",
+          "38400",
+          "Y",
+          "Y",
+          "Y",
+          "Y",
+          "MARTIN EKLUND",
+          "VASTERAS, SWEDEN",
+          "021-12345",
+          "021-12345",
+          "PW",
+          "50",
+          "77",
+          "12/20/26",
+          "3600",
+          "60",
+          "GR",
+          "24",
+          "N",
+          "ACQ",
+          "0",
+          "12/31/27",
+          "7",
+          "Z",
+          "8",
+          "12",
+          "0",
+          "2000",
+          "01/01/80",
+          "/sbbs/node1/",
+          "/sbbs/data/",
+          "SYSOP",
+          "MARTIN",
+          "00:00",
+          "Y",
+          "N",
+          "Y",
+          "7",
+          "0",
+          "12/24/26",
+          "16:10",
+          "20:15",
+          "999",
+          "0",
+          "420",
+          "310",
+          "",
+          "0",
+          "17"};
+}
+
+std::uint16_t WordAt(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) +
+                                    256 * static_cast<unsigned char>(bytes[at + 1]));
+}
+
+struct Zips {
+  std::vector<fs::path> files;
+  std::uintmax_t bytes = 0;
+};
+
+Zips ZipsOfTheFirstArea(const HostedBbs& bbs) {
+  Zips zips;
+  for (const fs::directory_entry& entry : fs::directory_iterator(bbs.DriveC() / "FILES/COMM")) {
+    if (entry.path().extension() == ".ZIP") {
+      zips.files.push_back(entry.path());
+      zips.bytes += entry.file_size();
+    }
+  }
+  std::sort(zips.files.begin(), zips.files.end());
+  return zips;
+}
+
+// The caller's first menu, a download of the first area's *.zip and the
+// return to the BBS.
+void DownloadAndLeave(BridgeRun& run, const Zips& zips, const fs::path& downloads) {
+  e2e::CallerTerminal& caller = run.Caller();
+  const auto& screen = caller.Screen();
+  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << screen.Dump();
+  caller.Type("1");
+  ASSERT_TRUE(run.WaitForCaller("Select area to download from:")) << screen.Dump();
+  ASSERT_TRUE(run.CallerTypes("1\r"));
+  ASSERT_TRUE(run.WaitForCaller("Press Enter on an empty line to save files.")) << screen.Dump();
+  ASSERT_TRUE(run.CallerTypes("*.zip\r"));
+  ASSERT_TRUE(run.WaitForCaller("*.ZIP")) << screen.Dump();
+  ASSERT_TRUE(run.CallerTypes("\r"));
+  ASSERT_TRUE(run.WaitForCaller("SELECT THINGS TO DO:")) << screen.Dump();
+  caller.Type("2");
+  ASSERT_TRUE(run.WaitForCaller("to Logoff after Download!")) << screen.Dump();
+  EXPECT_FALSE(screen.Shows("NOT allowed")) << screen.Dump();
+  fs::create_directories(downloads);
+  caller.ReceiveInto(downloads);
+  caller.Type("\r");
+  // One ZMODEM batch carries every file.
+  ASSERT_TRUE(run.WaitUntil([&] { return caller.Runs().size() == 1 && !caller.PeerActive(); },
+                            std::chrono::seconds(90)))
+      << caller.Runs().size() << " transfers\n"
+      << screen.Dump();
+  for (const e2e::PeerRun& peer : caller.Runs()) EXPECT_EQ(peer.exitCode, 0);
+  ASSERT_TRUE(run.WaitForCaller("SELECT THINGS TO DO:")) << screen.Dump();
+  caller.Type("7");
+  EXPECT_EQ(run.WaitForExit(), 0);
+  for (const fs::path& zip : zips.files) {
+    EXPECT_EQ(FileBytes(downloads / zip.filename()), FileBytes(zip)) << zip;
+  }
+}
+
+TEST(BridgeEndToEnd, SynchronetNativeDoorOnItsPseudoTerminalWithDoorSys) {
+  HostedBbs bbs;
+  const Zips zips = ZipsOfTheFirstArea(bbs);
+  ASSERT_EQ(zips.files.size(), 3u);
+  const fs::path dropFile = bbs.Host() / "DOOR.SYS";
+  const std::string hostText = Lines(SynchronetDoorSysOfTheSampleCaller(), "\n");
+  WriteFile(dropFile, hostText);
+
+  BridgeRun run(
+      {HostStart::Line::Pseudoterminal, 0, {"--dropfile", dropFile.string(), bbs.Door().string()}});
+  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << run.Caller().Screen().Dump();
+  // The door's line is the host's terminal, so it draws no local console
+  // there: the sysop's status line never reaches the caller.
+  EXPECT_FALSE(run.Caller().Screen().Shows("B,P,DB,SB:")) << run.Caller().Screen().Dump();
+  DownloadAndLeave(run, zips, bbs.Root() / "downloads");
+  EXPECT_TRUE(fs::is_symlink(bbs.Door() / "COM1"));
+
+  const std::string record = FileBytes(bbs.DriveC() / "BBS/EXITINFO.BBS");
+  ASSERT_GE(record.size(), 454u);
+  const std::uint16_t kilobytes = static_cast<std::uint16_t>(WordAt(record, 383) - 310);
+  EXPECT_EQ(kilobytes, zips.bytes / 1000);
+  EXPECT_EQ(WordAt(record, 379), 12 + zips.files.size());
+  // The door's drop file: a remote caller at the door's fastest speed.
+  const std::string doorDrop = FileBytes(bbs.DriveC() / "BBS/DORINFO1.DEF");
+  EXPECT_NE(doorDrop.find("\r\nCOM1\r\n19200 BAUD,N,8,1\r\n"), std::string::npos) << doorDrop;
+
+  // Back in the host's DOOR.SYS: the downloads and today's kilobytes rose.
+  std::vector<std::string> expected = SynchronetDoorSysOfTheSampleCaller();
+  expected[28] = std::to_string(12 + zips.files.size());
+  expected[29] = std::to_string(kilobytes);
+  EXPECT_EQ(FileBytes(dropFile), Lines(expected, "\n"));
+}
+
+// Synchronet's drop-file type DORINFO1.DEF: capitals, LF alone, 38400 on
+// line 5, and a QuickBBS record beside it whose daily limit is 0. The door
+// gets the record as it stands but for the limit; afterwards the host's
+// record holds the door's counters at 377 to 384 and nothing else changed.
+TEST(BridgeEndToEnd, SynchronetNativeDoorWithDorinfoAndItsExitinfo) {
+  HostedBbs bbs;
+  const Zips zips = ZipsOfTheFirstArea(bbs);
+  const fs::path dropFile = bbs.Host() / "DORINFO1.DEF";
+  WriteFile(dropFile, Lines({"VERTRAUEN", "ROB", "SWINDELL", "COM1", "38400 BAUD,N,8,1", "0",
+                             "MARTIN", "EKLUND", "VASTERAS, SWEDEN", "1", "50", "60"},
+                            "\n"));
+  // The sample's own caller record, with the limit Synchronet writes.
+  std::string hostRecord = FileBytes(bbs.DriveC() / "BBS/EXITINFO.BBS");
+  ASSERT_GE(hostRecord.size(), 454u);
+  hostRecord[451] = hostRecord[452] = '\0';
+  const fs::path hostRecordPath = bbs.Host() / "EXITINFO.BBS";
+  WriteFile(hostRecordPath, hostRecord);
+
+  BridgeRun run(
+      {HostStart::Line::Pseudoterminal, 0, {"--dropfile", dropFile.string(), bbs.Door().string()}});
+  DownloadAndLeave(run, zips, bbs.Root() / "downloads");
+
+  const std::string doorRecord = FileBytes(bbs.DriveC() / "BBS/EXITINFO.BBS");
+  ASSERT_EQ(doorRecord.size(), hostRecord.size());
+  EXPECT_EQ(WordAt(doorRecord, 451), 65535);
+  EXPECT_EQ(WordAt(doorRecord, 379), 12 + zips.files.size());
+  EXPECT_EQ(WordAt(doorRecord, 383), 310 + zips.bytes / 1000);
+  std::string expected = hostRecord;
+  expected.replace(377, 8, doorRecord, 377, 8);
+  EXPECT_EQ(FileBytes(hostRecordPath), expected);
+}
+
+TEST(BridgeEndToEnd, SynchronetSocketDoorWithDoor32CommType2) {
+  HostedBbs bbs;
+  const Zips zips = ZipsOfTheFirstArea(bbs);
+  const fs::path dropFile = bbs.Host() / "door32.sys";
+  const std::string hostText = Lines(
+      {"2", "7", "115200", "Synchronet 3.20", "1", "Martin Eklund", "MARTIN", "50", "60", "1", "1"},
+      "\n");
+  WriteFile(dropFile, hostText);
+
+  BridgeRun run({HostStart::Line::SocketDescriptor,
+                 7,
+                 {"--dropfile", dropFile.string(), bbs.Door().string()}});
+  DownloadAndLeave(run, zips, bbs.Root() / "downloads");
+  // The socket was carried to a pseudo-terminal named as COM1.
+  EXPECT_EQ(fs::read_symlink(bbs.Door() / "COM1").string().rfind("/dev/pts/", 0), 0u);
+  const std::string record = FileBytes(bbs.DriveC() / "BBS/EXITINFO.BBS");
+  ASSERT_GE(record.size(), 454u);
+  EXPECT_EQ(WordAt(record, 379), zips.files.size());
+  // DOOR32.SYS carries nothing back; the host's file is as it was.
+  EXPECT_EQ(FileBytes(dropFile), hostText);
+}
+
+TEST(BridgeEndToEnd, WwivChainWithSocketAndTelnetEndsCleanlyOnTheHostsHangUp) {
+  HostedBbs bbs;
+  const fs::path dropFile = bbs.Host() / "DOOR.SYS";
+  std::vector<std::string> doorSys = SynchronetDoorSysOfTheSampleCaller();
+  doorSys[0] = "COM1";
+  doorSys[22] = "1,2,3";  // WWIV's conferences: no flags
+  const std::string hostText = Lines(doorSys, "\n");
+  WriteFile(dropFile, hostText);
+
+  BridgeRun run(
+      {HostStart::Line::SocketDescriptor,
+       5,
+       {"--dropfile", dropFile.string(), "--socket", "5", "--telnet", bbs.Door().string()}});
+  e2e::CallerTerminal& caller = run.Caller();
+  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << caller.Screen().Dump();
+  // The telnet layer spoke first: IAC WILL or DO before the menu.
+  const std::string& received = caller.Received();
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(static_cast<unsigned char>(received[0]), 0xFF);
+  caller.Type("5");
+  ASSERT_TRUE(run.WaitForCaller("MARTIN EKLUND")) << caller.Screen().Dump();
+
+  // The host hangs up: SIGHUP reaches the door, both end, exit code 0.
+  ::kill(run.Pid(), SIGHUP);
+  EXPECT_EQ(run.WaitForExit(), 0);
+  EXPECT_EQ(FileBytes(dropFile), hostText);
+  const std::string record = FileBytes(bbs.DriveC() / "BBS/EXITINFO.BBS");
+  ASSERT_GE(record.size(), 454u);
+  EXPECT_EQ(WordAt(record, 379), 12);
+}
+
+// The same chain with a caller whose telnet program answers the offer: a
+// download passes through the telnet layer, 0xFF doubled and undoubled on
+// the way, which the host's own STDIO mode cannot carry.
+TEST(BridgeEndToEnd, WwivChainWithTelnetCarriesADownload) {
+  HostedBbs bbs;
+  // A file of every byte value, runs of 0xFF among them.
+  std::string everyByte;
+  for (int round = 0; round < 64; ++round) {
+    for (int value = 0; value < 256; ++value) everyByte.push_back(static_cast<char>(value));
+    everyByte.append(static_cast<std::size_t>(round % 5), '\xff');
+  }
+  WriteFile(bbs.DriveC() / "FILES/COMM/ALLBYTES.ZIP", everyByte);
+  const Zips zips = ZipsOfTheFirstArea(bbs);
+  ASSERT_EQ(zips.files.size(), 4u);
+  const fs::path dropFile = bbs.Host() / "DOOR.SYS";
+  std::vector<std::string> doorSys = SynchronetDoorSysOfTheSampleCaller();
+  doorSys[0] = "COM1";
+  doorSys[22] = "1,2,3";
+  WriteFile(dropFile, Lines(doorSys, "\n"));
+  HostStart start{
+      HostStart::Line::SocketDescriptor,
+      5,
+      {"--dropfile", dropFile.string(), "--socket", "5", "--telnet", bbs.Door().string()}};
+  start.telnetCaller = true;
+  BridgeRun run(start);
+  DownloadAndLeave(run, zips, bbs.Root() / "downloads");
+  ASSERT_NE(run.Telnet(), nullptr);
+  EXPECT_TRUE(run.Telnet()->BinaryBothWays());
+  std::vector<std::string> expected = doorSys;
+  expected[28] = std::to_string(12 + zips.files.size());
+  expected[29] = std::to_string(zips.bytes / 1000);
+  EXPECT_EQ(FileBytes(dropFile), Lines(expected, "\n"));
+}
+
+// A socket caller who drops the line: the door is told as of a hang-up, ends
+// writing its counters, and the bridge ends with 0.
+TEST(BridgeEndToEnd, ASocketCallerWhoHangsUpEndsTheDoorCleanly) {
+  HostedBbs bbs;
+  const fs::path dropFile = bbs.Host() / "DOOR.SYS";
+  const std::string hostText = Lines(SynchronetDoorSysOfTheSampleCaller(), "\r\n");
+  WriteFile(dropFile, hostText);
+  BridgeRun run({HostStart::Line::SocketDescriptor,
+                 9,
+                 {"--dropfile", dropFile.string(), "--socket=9", bbs.Door().string()}});
+  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << run.Caller().Screen().Dump();
+  run.HangUpCaller();
+  EXPECT_EQ(run.WaitForExit(), 0);
+  EXPECT_EQ(FileBytes(dropFile), hostText);
+}
+
+// ENiGMA's io: stdio puts the door on a pseudo-terminal and still writes
+// DOOR32.SYS with comm type 2 and the handle -1: the terminal is the line.
+// The host's SIGTERM ends the door and the bridge cleanly.
+TEST(BridgeEndToEnd, EnigmaDoor32WithoutAHandleUsesTheTerminalAndEndsOnSigterm) {
+  HostedBbs bbs;
+  const fs::path dropFile = bbs.Host() / "DOOR32.SYS";
+  WriteFile(dropFile, Lines({"2", "-1", "57600", "ENiGMA 1/2 BBS", "1", "Martin Eklund", "martin",
+                             "50", "60", "1", "1"},
+                            "\r\n"));
+  BridgeRun run(
+      {HostStart::Line::Pseudoterminal, 0, {"--dropfile", dropFile.string(), bbs.Door().string()}});
+  e2e::CallerTerminal& caller = run.Caller();
+  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << caller.Screen().Dump();
+  EXPECT_EQ(fs::read_symlink(bbs.Door() / "COM1").string().rfind("/dev/pts/", 0), 0u);
+  ::kill(run.Pid(), SIGTERM);
+  EXPECT_EQ(run.WaitForExit(), 0);
+}
+
+TEST(BridgeEndToEnd, HostileDropFilesAreRefusedAndNothingIsWritten) {
+  HostedBbs bbs;
+  const fs::path systemDir = bbs.DriveC() / "BBS";
+  const std::string recordBefore = FileBytes(systemDir / "EXITINFO.BBS");
+  const std::string dropBefore = FileBytes(systemDir / "DORINFO1.DEF");
+  std::vector<std::string> escName = SynchronetDoorSysOfTheSampleCaller();
+  escName[9] = "MARTIN\x1b[2J";
+  std::vector<std::string> hugeLevel = SynchronetDoorSysOfTheSampleCaller();
+  hugeLevel[14] = "99999999999";
+  const struct {
+    const char* what;
+    std::string name;
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"a name with ESC", "DOOR.SYS", Lines(escName, "\n"), "line 10"},
+      {"a level out of range", "DOOR.SYS", Lines(hugeLevel, "\r\n"), "line 15"},
+      {"a short DOOR.SYS", "DOOR.SYS", "COM1:\n38400\n", "2 lines"},
+      {"an unknown drop file", "CHAIN.TXT", "1\nJOE\n", "name"},
+      {"garbled bytes", "DOOR32.SYS", std::string(3000, '\xff'), "line 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dropFile = bbs.Host() / c.name;
+    WriteFile(dropFile, c.text);
+    const Finished finished = RunBridgeToEnd({"--dropfile", dropFile.string(), bbs.Door()});
+    EXPECT_NE(finished.exitCode, 0);
+    EXPECT_NE(finished.standardError.find(c.says), std::string::npos) << finished.standardError;
+    EXPECT_EQ(FileBytes(systemDir / "EXITINFO.BBS"), recordBefore);
+    EXPECT_EQ(FileBytes(systemDir / "DORINFO1.DEF"), dropBefore);
+    EXPECT_FALSE(fs::exists(bbs.Door() / "COM1") && fs::is_symlink(bbs.Door() / "COM1") &&
+                 fs::read_symlink(bbs.Door() / "COM1").string().rfind("/dev/pts/", 0) == 0)
+        << "the line was set up for a door that must not run";
+    fs::remove(dropFile);
+  }
+  // A missing file and a bad command line are refused as well.
+  EXPECT_NE(RunBridgeToEnd({"--dropfile", (bbs.Host() / "DOOR.SYS").string(), bbs.Door()}).exitCode,
+            0);
+  const Finished usage = RunBridgeToEnd({bbs.Door()});
+  EXPECT_EQ(usage.exitCode, 2);
+  EXPECT_NE(usage.standardError.find("--dropfile"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace taviron::bridge_test

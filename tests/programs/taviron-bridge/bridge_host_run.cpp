@@ -1,0 +1,216 @@
+// Starts the built bridge the way hosts do and pumps the caller's side.
+#include "tests/programs/taviron-bridge/bridge_host_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "tests/support/e2e/persons_pace.h"
+
+namespace taviron::bridge_test {
+
+fs::path BuildDirectory() {
+  const char* dir = std::getenv("TAVIRON_BUILD_DIR");
+  if (dir == nullptr || *dir == '\0') throw std::runtime_error("TAVIRON_BUILD_DIR is not set");
+  return dir;
+}
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+namespace {
+
+std::vector<char*> Argv(std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+int RunQuietly(std::vector<std::string> arguments) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::execv(arguments[0].c_str(), Argv(arguments).data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+HostedBbs::HostedBbs() {
+  char pattern[] = "/tmp/taviron-bridge-e2e.XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary directory");
+  root_ = pattern;
+  if (RunQuietly({(BuildDirectory() / "taviron-sample").string(), root_.string(), "--remote"}) !=
+      0) {
+    throw std::runtime_error("taviron-sample failed");
+  }
+  fs::create_directories(Host());
+}
+
+HostedBbs::~HostedBbs() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+BridgeRun::BridgeRun(const HostStart& start) {
+  std::vector<std::string> arguments = {(BuildDirectory() / "taviron-bridge").string()};
+  arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
+  if (start.line == HostStart::Line::Pseudoterminal) {
+    // As Synchronet runs a native door with its I/O intercepted untranslated.
+    termios raw{};
+    ::cfmakeraw(&raw);
+    winsize size{25, 80, 0, 0};
+    int master = -1;
+    pid_ = ::forkpty(&master, nullptr, &raw, &size);
+    if (pid_ == 0) {
+      ::execv(arguments[0].c_str(), Argv(arguments).data());
+      ::_exit(127);
+    }
+    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    caller_ = std::make_unique<e2e::CallerTerminal>(e2e::AdoptedTerminal{master});
+    ::close(master);
+    return;
+  }
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    throw std::runtime_error("no socket pair");
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setpgid(0, 0);  // a group of its own, so that a failed test can end it whole
+    // The host's socket door: the caller's socket on a descriptor of its
+    // own, nothing on standard input and output.
+    ::dup2(pair[1], start.socketNumber);
+    // dup2 onto the same number keeps close-on-exec: clear it either way.
+    ::fcntl(start.socketNumber, F_SETFD, 0);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::execv(arguments[0].c_str(), Argv(arguments).data());
+    ::_exit(127);
+  }
+  ::close(pair[1]);
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (!start.telnetCaller) {
+    caller_ = std::make_unique<e2e::CallerTerminal>(e2e::AdoptedTerminal{pair[0]});
+    ::close(pair[0]);
+    return;
+  }
+  int screen[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, screen) != 0) {
+    throw std::runtime_error("no socket pair");
+  }
+  telnet_ = std::make_unique<TelnetCallerLink>(pair[0], screen[1]);
+  caller_ = std::make_unique<e2e::CallerTerminal>(e2e::AdoptedTerminal{screen[0]});
+  ::close(screen[0]);
+}
+
+BridgeRun::~BridgeRun() {
+  if (!exitCode_ && pid_ > 0) {
+    // The bridge leads its group (forkpty makes it a session leader): the
+    // door and its transfer program go with it.
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+void BridgeRun::PumpOnce(int waitMs) {
+  if (!caller_) {
+    ::poll(nullptr, 0, waitMs);
+    return;
+  }
+  std::vector<pollfd> fds;
+  for (const int fd : caller_->Descriptors()) fds.push_back({fd, POLLIN, 0});
+  if (telnet_) {
+    for (const int fd : telnet_->Descriptors()) fds.push_back({fd, POLLIN, 0});
+  }
+  ::poll(fds.data(), fds.size(), waitMs);
+  if (telnet_) telnet_->Pump();
+  caller_->Pump();
+  if (telnet_) telnet_->Pump();
+}
+
+bool BridgeRun::WaitUntil(const std::function<bool()>& done, Limit limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    PumpOnce(20);
+  }
+  return true;
+}
+
+bool BridgeRun::WaitForCaller(const std::string& text, Limit limit) {
+  return WaitUntil([&] { return caller_->Screen().Shows(text); }, limit);
+}
+
+bool BridgeRun::CallerTypes(const std::string& keys) {
+  return e2e::TypeAtAPersonsPace(
+      keys, [&](std::string_view key) { caller_->Type(key); },
+      [&] { return caller_->Received().size(); },
+      [&](const std::function<bool()>& done, Limit limit) { return WaitUntil(done, limit); });
+}
+
+std::optional<int> BridgeRun::WaitForExit(Limit limit) {
+  WaitUntil(
+      [&] {
+        int status = 0;
+        if (!exitCode_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+          exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return exitCode_.has_value();
+      },
+      limit);
+  return exitCode_;
+}
+
+Finished RunBridgeToEnd(const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {(BuildDirectory() / "taviron-bridge").string()};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  int errors[2];
+  if (::pipe(errors) != 0) return {-1, {}};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(errors[1], 2);
+    ::close(errors[0]);
+    ::execv(all[0].c_str(), Argv(all).data());
+    ::_exit(127);
+  }
+  ::close(errors[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(errors[0], buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(errors[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+}  // namespace taviron::bridge_test
