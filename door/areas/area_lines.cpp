@@ -15,32 +15,34 @@ constexpr std::size_t kNameWidth = 60;
 }  // namespace
 
 void LoadAreasWithMessages(Session& session) {
-  console::PrintAt(session, 1, 3, "Wait, reading FLSEARCH.BBS for fileareas and user security...",
-                   console::kSameLine);
+  dual_console::PrintAt(session, 1, 3,
+                        "Wait, reading FLSEARCH.BBS for fileareas and user security...",
+                        dual_console::kSameLine);
   LoadAreaTable(session);
-  console::PrintAt(session, 2, 3,
-                   "Found " + console::TrimmedNumber(session.areas.count) + " areas!",
-                   console::kSameLine);
+  dual_console::PrintAt(session, 2, 3,
+                        "Found " + dual_console::TrimmedNumber(session.areas.count) + " areas!",
+                        dual_console::kSameLine);
 }
 
 std::string AreaNumberField(int areaNumber) {
-  std::string field = console::TrimmedNumber(areaNumber);
+  std::string field = dual_console::TrimmedNumber(areaNumber);
   if (field.size() < kNumberField) field.resize(kNumberField, ' ');
   return field;
 }
 
 void ShowAreaLine(Session& session, int areaNumber) {
-  console::ShowBoth(session, AreaNumberField(areaNumber), false);
-  console::SetColour(session, console::kAreaName);
+  dual_console::ShowBoth(session, AreaNumberField(areaNumber), false);
+  dual_console::SetColour(session, dual_console::kAreaName);
   std::string name = session.areas.Area(areaNumber).name;
   if (name.size() < kNameWidth) name.resize(kNameWidth, ' ');
-  console::ShowBoth(session, name, true);
+  dual_console::ShowBoth(session, name, true);
 }
 
 bool ContinueListing(Session& session) {
-  console::SetColour(session, console::kPrompt);
-  console::PrintAt(session, 0, 1, console::kPressEnterOrSpace, console::kNewLine);
-  return console::WaitForEnter(session, console::kEnterOrSpace) != console::kAnswerSpace;
+  dual_console::SetColour(session, dual_console::kPrompt);
+  dual_console::PrintAt(session, 0, 1, dual_console::kPressEnterOrSpace, dual_console::kNewLine);
+  return dual_console::WaitForEnter(session, dual_console::kEnterOrSpace) !=
+         dual_console::kAnswerSpace;
 }
 
 std::optional<std::string> SearchPatternIn(const FileArea& area, std::string_view entry) {

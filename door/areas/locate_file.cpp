@@ -17,20 +17,21 @@ namespace {
 constexpr int kLinesPerPage = 19;
 
 void ClearInBrown(Session& session) {
-  console::SetColour(session, console::kLocateScreen);
-  console::ClearBoth(session);
+  dual_console::SetColour(session, dual_console::kLocateScreen);
+  dual_console::ClearBoth(session);
 }
 
 // The caller's pattern, empty when the caller typed nothing.
 std::string AskPattern(Session& session) {
   ClearInBrown(session);
   LoadAreasWithMessages(session);
-  console::DrainOutput(session);
-  console::SetColour(session, console::kAreaNumber);
+  dual_console::DrainOutput(session);
+  dual_console::SetColour(session, dual_console::kAreaNumber);
   ClearInBrown(session);
-  console::PrintAt(session, 1, 1, "Type in filename to locate (wildcard  *  is ok)",
-                   console::kNewLine);
-  return std::string(TrimSpaces(console::EditLine(session, 12, console::FileNameRefusedSet())));
+  dual_console::PrintAt(session, 1, 1, "Type in filename to locate (wildcard  *  is ok)",
+                        dual_console::kNewLine);
+  return std::string(
+      TrimSpaces(dual_console::EditLine(session, 12, dual_console::FileNameRefusedSet())));
 }
 
 // Counts the lines shown since the last page prompt and asks for the next
@@ -45,7 +46,7 @@ class Pager {
     if (lines_ <= kLinesPerPage) return true;
     lines_ = 0;
     const bool goOn = ContinueListing(session_);
-    console::SetColour(session_, console::kAfterLocatePrompt);
+    dual_console::SetColour(session_, dual_console::kAfterLocatePrompt);
     return goOn;
   }
 
@@ -58,19 +59,19 @@ class Pager {
 bool ListArea(Session& session, Pager& pager, int areaNumber, const std::string& pattern) {
   // A header is counted before it is shown, so a page break comes before it.
   if (!pager.Count(2)) return false;
-  console::SetColour(session, console::kAreaNumber);
-  console::ShowBoth(session, "", true);
+  dual_console::SetColour(session, dual_console::kAreaNumber);
+  dual_console::ShowBoth(session, "", true);
   ShowAreaLine(session, areaNumber);
 
   auto& dirs = session.platform.dirs;
   const auto searchPath = SearchPatternIn(session.areas.Area(areaNumber), pattern);
   std::string name = searchPath ? dirs.MatchFirst(*searchPath) : std::string();
-  console::DrainOutput(session);
+  dual_console::DrainOutput(session);
   while (!TrimSpaces(name).empty()) {
-    console::SetColour(session, console::kFoundFile);
-    console::ShowBoth(session, name, true);
+    dual_console::SetColour(session, dual_console::kFoundFile);
+    dual_console::ShowBoth(session, name, true);
     if (!pager.Count(1)) return false;
-    console::DrainOutput(session);
+    dual_console::DrainOutput(session);
     name = dirs.MatchNext();
   }
   return true;
@@ -81,17 +82,17 @@ bool ListArea(Session& session, Pager& pager, int areaNumber, const std::string&
 void LocateFile(Session& session) {
   const std::string pattern = AskPattern(session);
   if (pattern.empty()) return;
-  console::PrintAt(session, 0, 1, "", console::kNewLine);
+  dual_console::PrintAt(session, 0, 1, "", dual_console::kNewLine);
 
   Pager pager(session);
   for (int number = 1; number <= session.areas.count; ++number) {
     if (!AreaAccessible(session, number)) continue;
     if (!ListArea(session, pager, number, pattern)) return;
   }
-  console::SetColour(session, console::kPrompt);
-  console::PrintAt(session, 0, 1, console::kPressEnter, console::kNewLine);
-  console::WaitForEnter(session, console::kEnterOnly);
-  console::SetColour(session, console::kAfterLocatePrompt);
+  dual_console::SetColour(session, dual_console::kPrompt);
+  dual_console::PrintAt(session, 0, 1, dual_console::kPressEnter, dual_console::kNewLine);
+  dual_console::WaitForEnter(session, dual_console::kEnterOnly);
+  dual_console::SetColour(session, dual_console::kAfterLocatePrompt);
 }
 
 }  // namespace taviron::areas

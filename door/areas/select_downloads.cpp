@@ -24,26 +24,26 @@ constexpr std::size_t kEntryField = 12;
 
 // The caller's cursor to the start of a row.
 std::string CursorTo(int row) {
-  return console::CursorPosition(row, 1);
+  return dual_console::CursorPosition(row, 1);
 }
 
 void Wipe(Session& session, int row, int width) {
   session.platform.screen.MoveCursor(row, 1);
-  console::PrintLocal(session, std::string(static_cast<std::size_t>(width), ' '), false);
+  dual_console::PrintLocal(session, std::string(static_cast<std::size_t>(width), ' '), false);
 }
 
 void ShowOpening(Session& session) {
-  console::SetColour(session, console::kAreaMessages);
-  console::ClearBoth(session);
-  console::RedrawStatusLine(session);
-  console::SetColour(session, console::kAreaMessages);
+  dual_console::SetColour(session, dual_console::kAreaMessages);
+  dual_console::ClearBoth(session);
+  dual_console::RedrawStatusLine(session);
+  dual_console::SetColour(session, dual_console::kAreaMessages);
   LoadAreasWithMessages(session);
-  console::DrainOutput(session);
-  console::SetColour(session, console::kAreaNumber);
+  dual_console::DrainOutput(session);
+  dual_console::SetColour(session, dual_console::kAreaNumber);
   const std::string blank(61, ' ');
-  console::PrintAt(session, 1, 3, blank, console::kSameLine);
-  console::PrintAt(session, 2, 3, blank, console::kSameLine);
-  console::PrintAt(session, 1, 3, "", console::kNewLine);
+  dual_console::PrintAt(session, 1, 3, blank, dual_console::kSameLine);
+  dual_console::PrintAt(session, 2, 3, blank, dual_console::kSameLine);
+  dual_console::PrintAt(session, 1, 3, "", dual_console::kNewLine);
 }
 
 // Lists the accessible areas, setting their marks and clearing the marks of
@@ -59,13 +59,13 @@ void ListAreas(Session& session) {
     const bool accessible = AreaAccessible(session, number);
     marks[static_cast<std::size_t>(number - 1)] = accessible;
     if (accessible) {
-      console::DrainOutput(session);
+      dual_console::DrainOutput(session);
       ++listed;
-      console::SetColour(session, console::kAreaNumber);
+      dual_console::SetColour(session, dual_console::kAreaNumber);
       ShowAreaLine(session, number);
     }
     if (listed == kAreasPerPage) {
-      console::DrainOutput(session);
+      dual_console::DrainOutput(session);
       listed = 0;
       if (!ContinueListing(session)) return;
     }
@@ -74,10 +74,11 @@ void ListAreas(Session& session) {
 
 // The area the caller types, or nothing when the choice is refused.
 std::optional<int> ChooseArea(Session& session) {
-  console::SetColour(session, console::kAreaQuestion);
-  console::PrintAt(session, 0, 1, "", console::kNewLine);
-  console::PrintAt(session, 0, 1, "Select area to download from:", console::kNewLine);
-  const std::string digits = console::EditLine(session, 4, console::DigitOnlyRefusedSet());
+  dual_console::SetColour(session, dual_console::kAreaQuestion);
+  dual_console::PrintAt(session, 0, 1, "", dual_console::kNewLine);
+  dual_console::PrintAt(session, 0, 1, "Select area to download from:", dual_console::kNewLine);
+  const std::string digits =
+      dual_console::EditLine(session, 4, dual_console::DigitOnlyRefusedSet());
   int number = 0;
   for (char digit : digits) number = number * 10 + (digit - '0');
   session.downloads.areaNumber = number;
@@ -116,17 +117,17 @@ void ShowSizeLine(Session& session, int row, const FileArea& area, const std::st
                   const std::string& pattern) {
   Wipe(session, row, 31);
   const float total = TotalSize(session, area, pattern);
-  console::Send(session, CursorTo(row) + std::string(32, ' '));
+  dual_console::Send(session, CursorTo(row) + std::string(32, ' '));
   const std::string shown = platform::UpperAscii(entry);
-  console::SetColour(session, console::kFileName);
-  console::PrintAt(session, row, 4, shown, console::kSameLine);
-  console::SetColour(session, console::kFileSize);
-  console::PrintAt(session, row, 22, console::SingleText(total), console::kNewLine);
-  console::SetColour(session, console::kSelectionText);
+  dual_console::SetColour(session, dual_console::kFileName);
+  dual_console::PrintAt(session, row, 4, shown, dual_console::kSameLine);
+  dual_console::SetColour(session, dual_console::kFileSize);
+  dual_console::PrintAt(session, row, 22, dual_console::SingleText(total), dual_console::kNewLine);
+  dual_console::SetColour(session, dual_console::kSelectionText);
 }
 
 void ShowNotFound(Session& session, int row) {
-  console::Send(session, "\a" + CursorTo(row) + std::string(22, ' ') + CursorTo(row));
+  dual_console::Send(session, "\a" + CursorTo(row) + std::string(22, ' ') + CursorTo(row));
   session.platform.clock.Sleep(1);
   Wipe(session, row, 22);
   session.platform.screen.MoveCursor(row, 1);
@@ -140,7 +141,7 @@ void EnterFileNames(Session& session, int areaNumber) {
   while (list.count < capacity) {
     const int row = session.platform.screen.CursorRow();
     const std::string typed(
-        TrimSpaces(console::EditLine(session, 12, console::FileNameRefusedSet())));
+        TrimSpaces(dual_console::EditLine(session, 12, dual_console::FileNameRefusedSet())));
     if (typed.empty()) return;
     std::string entry = typed;
     entry.resize(kEntryField, ' ');
@@ -162,15 +163,16 @@ void SelectDownloads(Session& session) {
   const auto areaNumber = ChooseArea(session);
   if (!areaNumber) return;
 
-  console::DrainOutput(session);
-  console::PrintAt(session, 0, 1, "", console::kNewLine);
-  console::PrintAt(session, 0, 1, "", console::kNewLine);
-  console::SetColour(session, console::kSelectionText);
-  console::PrintAt(session, 0, 1,
-                   "Enter file name(s) to Download from the selected area...(max " +
-                       console::TrimmedNumber(session.areas.capacity) + ")",
-                   console::kNewLine);
-  console::PrintAt(session, 0, 1, "Press Enter on an empty line to save files.", console::kNewLine);
+  dual_console::DrainOutput(session);
+  dual_console::PrintAt(session, 0, 1, "", dual_console::kNewLine);
+  dual_console::PrintAt(session, 0, 1, "", dual_console::kNewLine);
+  dual_console::SetColour(session, dual_console::kSelectionText);
+  dual_console::PrintAt(session, 0, 1,
+                        "Enter file name(s) to Download from the selected area...(max " +
+                            dual_console::TrimmedNumber(session.areas.capacity) + ")",
+                        dual_console::kNewLine);
+  dual_console::PrintAt(session, 0, 1, "Press Enter on an empty line to save files.",
+                        dual_console::kNewLine);
   EnterFileNames(session, *areaNumber);
 }
 

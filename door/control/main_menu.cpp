@@ -40,33 +40,33 @@ std::string TitleBar() {
 }
 
 // The code page 437 single-line frame.
-const console::BoxStyle kSingleFrame = {"\xDA", "\xBF", "\xC0", "\xD9", "\xB3", "\xC4"};
+const dual_console::BoxStyle kSingleFrame = {"\xDA", "\xBF", "\xC0", "\xD9", "\xB3", "\xC4"};
 
 // The box over the menu is local only: it goes onto the screen after the
 // finished menu was saved to page 1 and vanishes when that copy comes back.
 void ShowLocalBox(Session& session) {
   auto& screen = session.platform.screen;
   screen.CopyPage(0, 1);
-  console::DrawBox(session, kSingleFrame,
-                   {.top = 5,
-                    .left = 17,
-                    .height = 3,
-                    .width = 47,
-                    .frameForeground = 11,
-                    .frameBackground = 1,
-                    .fillBackground = 3,
-                    .titleForeground = 11,
-                    .titleBackground = 1,
-                    .shadow = true,
-                    .shadowForeground = 8,
-                    .shadowBackground = 0});
+  dual_console::DrawBox(session, kSingleFrame,
+                        {.top = 5,
+                         .left = 17,
+                         .height = 3,
+                         .width = 47,
+                         .frameForeground = 11,
+                         .frameBackground = 1,
+                         .fillBackground = 3,
+                         .titleForeground = 11,
+                         .titleBackground = 1,
+                         .shadow = true,
+                         .shadowForeground = 8,
+                         .shadowBackground = 0});
   // The notice's colours: black on cyan.
   screen.SetColour(0, 3);
   if (!session.remoteMode) {
     // The local-mode notice: a local key ends the pause and stays queued
     // for the menu.
     screen.MoveCursor(6, 19);
-    console::PrintLocal(session, "Working in local mode, no baud identified!", true);
+    dual_console::PrintLocal(session, "Working in local mode, no baud identified!", true);
     session.platform.clock.Sleep(2);
   }
   screen.CopyPage(1, 0);
@@ -85,32 +85,32 @@ const std::function<void(Session&)>* RedrawingItem(const MenuItems& items, std::
 
 void DrawMainMenu(Session& session) {
   session.screenTag = "MAIN";
-  console::SetColour(session, console::kMenuHeading);
-  console::ClearBoth(session);
-  console::Send(session, "\x1b[0m");
+  dual_console::SetColour(session, dual_console::kMenuHeading);
+  dual_console::ClearBoth(session);
+  dual_console::Send(session, "\x1b[0m");
 
-  console::SetColour(session, console::kMenuTitleBar);
-  console::PrintAt(session, 1, 1, TitleBar(), console::kSameLine);
-  console::SetColour(session, console::kMenuHeading);
-  console::PrintAt(session, 3, 29, "SELECT THINGS TO DO:", console::kSameLine);
+  dual_console::SetColour(session, dual_console::kMenuTitleBar);
+  dual_console::PrintAt(session, 1, 1, TitleBar(), dual_console::kSameLine);
+  dual_console::SetColour(session, dual_console::kMenuHeading);
+  dual_console::PrintAt(session, 3, 29, "SELECT THINGS TO DO:", dual_console::kSameLine);
 
-  console::SetColour(session, console::kMenuBrackets);
+  dual_console::SetColour(session, dual_console::kMenuBrackets);
   for (const auto& line : kMenuLines) {
-    console::PrintAt(session, line.row, 10, "< >", console::kSameLine);
+    dual_console::PrintAt(session, line.row, 10, "< >", dual_console::kSameLine);
   }
-  console::SetColour(session, console::kMenuDigits);
+  dual_console::SetColour(session, dual_console::kMenuDigits);
   for (const auto& line : kMenuLines) {
-    console::PrintAt(session, line.row, 11, line.digit, console::kSameLine);
+    dual_console::PrintAt(session, line.row, 11, line.digit, dual_console::kSameLine);
   }
-  console::SetColour(session, console::kMenuText);
+  dual_console::SetColour(session, dual_console::kMenuText);
   for (const auto& line : kMenuLines) {
-    console::PrintAt(session, line.row, 14, line.text, console::kSameLine);
+    dual_console::PrintAt(session, line.row, 14, line.text, dual_console::kSameLine);
   }
 
   // Stepping from 4 makes ShowStatusLine draw the hot-key layout.
   session.statusMode = 4;
-  console::ShowStatusLine(session);
-  console::DrainOutput(session);
+  dual_console::ShowStatusLine(session);
+  dual_console::DrainOutput(session);
   ShowLocalBox(session);
 }
 
@@ -120,10 +120,10 @@ void MainMenu(Session& session, const MenuItems& items) {
     bool redraw = false;
     while (!redraw) {
       session.screenTag = "MAIN";
-      const std::string key = console::WaitForKey(session);
-      if (console::IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
-      if (console::IsF1(key)) {
-        console::ShowStatusLine(session);
+      const std::string key = dual_console::WaitForKey(session);
+      if (dual_console::IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
+      if (dual_console::IsF1(key)) {
+        dual_console::ShowStatusLine(session);
       } else if (const auto* item = RedrawingItem(items, key)) {
         if (*item) {
           (*item)(session);
@@ -132,9 +132,9 @@ void MainMenu(Session& session, const MenuItems& items) {
       } else if (key == "3") {
         if (items.yellToSysop) {
           session.wantsChat = true;
-          console::RedrawStatusLine(session);
+          dual_console::RedrawStatusLine(session);
           items.yellToSysop(session);
-          console::RedrawStatusLine(session);
+          dual_console::RedrawStatusLine(session);
         }
       } else if (key == "7") {
         EndSession(session, EndReason::NormalEnd);

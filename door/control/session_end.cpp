@@ -55,10 +55,10 @@ constexpr std::array<std::string_view, 5> kModemLines = {
 
 void DrawFinalScreen(Session& session, EndReason reason) {
   if (reason == EndReason::AfterError) return;
-  console::SetColour(session, console::kFinalScreen);
-  console::ClearBoth(session);
-  console::PrintAt(session, 1, 1, FinalLine(reason), console::kSameLine);
-  console::PrintAt(session, 2, 1, kReturningAfterEnd, console::kSameLine);
+  dual_console::SetColour(session, dual_console::kFinalScreen);
+  dual_console::ClearBoth(session);
+  dual_console::PrintAt(session, 1, 1, FinalLine(reason), dual_console::kSameLine);
+  dual_console::PrintAt(session, 2, 1, kReturningAfterEnd, dual_console::kSameLine);
 }
 
 namespace {
@@ -69,7 +69,7 @@ namespace {
 // the error as it would have.
 void PrintOnErrorScreen(Session& session, int row, std::string_view text) {
   try {
-    console::PrintAt(session, row, 1, text, console::kSameLine);
+    dual_console::PrintAt(session, row, 1, text, dual_console::kSameLine);
   } catch (const SessionEnded& ended) {
     if (ended.reason != EndReason::TimeLimit) throw;
   }
@@ -93,10 +93,10 @@ void GeneralErrorScreen(Session& session) {
   std::array<std::string_view, std::size(kLines)> rows{};
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = kLines[i].text;
   session.platform.log.Write(JoinedRows(rows));
-  console::SetColour(session, console::kErrorScreen);
-  console::ClearBoth(session);
+  dual_console::SetColour(session, dual_console::kErrorScreen);
+  dual_console::ClearBoth(session);
   for (const auto& line : kLines) PrintOnErrorScreen(session, line.row, line.text);
-  console::DrainOutput(session);
+  dual_console::DrainOutput(session);
   session.platform.clock.Sleep(1);
   PrintOnErrorScreen(session, 12, kReturningAfterError);
   EndSession(session, EndReason::AfterError);
@@ -119,9 +119,9 @@ void StartupErrorScreen(Session& session, FailureMode mode) {
   }
   session.platform.log.Write(JoinedRows(lines));
   // The line is not open yet: the screen is local only.
-  console::SetLocalColour(session, console::kErrorScreen);
+  dual_console::SetLocalColour(session, dual_console::kErrorScreen);
   session.platform.screen.Clear();
-  for (std::string_view line : lines) console::PrintLocal(session, line, true);
+  for (std::string_view line : lines) dual_console::PrintLocal(session, line, true);
   EndSession(session, EndReason::AfterError);
 }
 

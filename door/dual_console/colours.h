@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace taviron::console {
+namespace taviron::dual_console {
 
 struct Colour {
   int foreground;
@@ -81,4 +81,4 @@ inline constexpr Colour kYellStar{30, 0, "33;40;1;5"};
 inline constexpr Colour kFinalScreen{10, 0, "32;40;1"};
 inline constexpr Colour kErrorScreen{12, 0, "31;40;1"};
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

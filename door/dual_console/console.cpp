@@ -7,7 +7,7 @@
 
 #include "door/dual_console/status_line.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 // The wait used when the clock text cannot be read: short enough that a key
@@ -91,4 +91,4 @@ void AwaitInput(Session& session) {
   session.platform.clock.WaitForInput(waitMs);
 }
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

@@ -8,7 +8,7 @@
 #include "door/dual_console/colours.h"
 #include "door/session/session.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 
 // Whether PrintAt ends the line after its text: only NewLine does.
 enum class LineEnding { SameLine = 0, NewLine = -1 };
@@ -91,4 +91,4 @@ bool IsF1(std::string_view key);
 // (worked out from the seconds of the time of day, so at most a minute).
 void AwaitInput(Session& session);
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

@@ -4,7 +4,7 @@
 
 #include "door/dual_console/console.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 void PutAt(platform::ScreenModel& screen, int row, int column, std::string_view text) {
@@ -73,4 +73,4 @@ void DrawBox(Session& session, const BoxStyle& frame, const Box& box) {
   }
 }
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

@@ -8,7 +8,7 @@
 
 #include "door/session/session.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 
 struct PolledKeys {
   std::string local;                   // empty, one byte, or NUL and a scan code
@@ -22,4 +22,4 @@ struct PolledKeys {
 // line byte; letters A to Z come back in lower case.
 PolledKeys PollBothSides(Session& session);
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

@@ -9,7 +9,7 @@
 #include "door/dual_console/status_line.h"
 #include "layers/platform/keyboard.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 // Only A to Z: bytes from 128 up and the scan codes of the extended keys that
@@ -84,4 +84,4 @@ EnterAnswer WaitForEnter(Session& session, EnterKeys keys) {
   }
 }
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

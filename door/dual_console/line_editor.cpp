@@ -8,7 +8,7 @@
 #include "door/dual_console/key_poll.h"
 #include "door/dual_console/status_line.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 constexpr char kEnter = '\r';
@@ -128,4 +128,4 @@ std::string EditLine(Session& session, int maxLength, std::string_view refusedSe
   }
 }
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

@@ -6,7 +6,7 @@
 
 #include "door/session/session.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 
 // Every code 0 to 255 except the digits.
 const std::string& DigitOnlyRefusedSet();
@@ -16,4 +16,4 @@ const std::string& FileNameRefusedSet();
 // Returns the text typed up to Enter, letters in lower case.
 std::string EditLine(Session& session, int maxLength, std::string_view refusedSet);
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

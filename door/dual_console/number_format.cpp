@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 constexpr int kSignificantDigits = 7;
@@ -62,4 +62,4 @@ std::string SingleText(float value) {
   return text + digits.substr(0, wholeDigits) + "." + digits.substr(wholeDigits);
 }
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

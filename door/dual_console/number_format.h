@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace taviron::console {
+namespace taviron::dual_console {
 
 // Sign position (space or "-"), the digits and one trailing space: " 42 ".
 std::string PlainNumber(long value);
@@ -15,4 +15,4 @@ std::string TrimmedNumber(long value);
 // "1.234568E+07", "1E-04".
 std::string SingleText(float value);
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

@@ -6,7 +6,7 @@
 #include "door/dual_console/console.h"
 #include "door/dual_console/status_line.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 constexpr std::string_view kMainScreen = "MAIN";
@@ -39,4 +39,4 @@ void CheckClock(Session& session) {
   if (clock.MinutesLeft() == 0) EndSession(session, EndReason::TimeLimit);
 }
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

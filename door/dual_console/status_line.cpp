@@ -7,7 +7,7 @@
 
 #include "door/dual_console/number_format.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 constexpr int kRow = 25;
@@ -125,4 +125,4 @@ void RefreshTimeLeft(Session& session) {
   screen.SetColour(foreground, background);
 }
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

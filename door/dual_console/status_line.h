@@ -3,11 +3,11 @@
 
 #include "door/session/session.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 
 void ShowStatusLine(Session& session);
 void RedrawStatusLine(Session& session);
 void RefreshTimeLeft(Session& session);
 void CheckClock(Session& session);
 
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

@@ -61,31 +61,31 @@ bool DrainsAfter(std::size_t line) {
 }  // namespace
 
 void ShowHelp(Session& session) {
-  console::SetColour(session, console::kHelpScreen);
+  dual_console::SetColour(session, dual_console::kHelpScreen);
   session.platform.screen.Clear();
-  console::RedrawStatusLine(session);
-  console::SetColour(session, console::kHelpPage);
+  dual_console::RedrawStatusLine(session);
+  dual_console::SetColour(session, dual_console::kHelpPage);
 
   // No positioning: the page starts at the cursor the status line left on
   // row 25, so it scrolls up into rows 2 to 24 above the status line.
-  for (std::string_view line : kHelpText) console::PrintLocal(session, line, true);
-  console::PrintLocal(session, console::kPressEnter, false);
+  for (std::string_view line : kHelpText) dual_console::PrintLocal(session, line, true);
+  dual_console::PrintLocal(session, dual_console::kPressEnter, false);
 
-  console::SetColour(session, console::kHelpScreen);
+  dual_console::SetColour(session, dual_console::kHelpScreen);
   if (session.remoteMode) {
-    console::SetColour(session, console::kHelpPage);
-    console::Send(session, console::kClearScreen);
+    dual_console::SetColour(session, dual_console::kHelpPage);
+    dual_console::Send(session, dual_console::kClearScreen);
     for (std::size_t i = 0; i < kHelpText.size(); ++i) {
-      console::Send(session, kHelpText[i]);
-      console::Send(session, console::kLineEnd);
-      if (DrainsAfter(i + 1)) console::DrainOutput(session);
+      dual_console::Send(session, kHelpText[i]);
+      dual_console::Send(session, dual_console::kLineEnd);
+      if (DrainsAfter(i + 1)) dual_console::DrainOutput(session);
     }
     // Completed by the serial channel's own CR, without a line feed.
-    console::Send(session, console::kPressEnter);
-    console::Send(session, "\r");
+    dual_console::Send(session, dual_console::kPressEnter);
+    dual_console::Send(session, "\r");
   }
 
-  console::WaitForEnter(session, console::kEnterOnly);
+  dual_console::WaitForEnter(session, dual_console::kEnterOnly);
 }
 
 }  // namespace taviron::services

@@ -36,24 +36,24 @@ struct Entry {
 };
 
 void SendEntry(Session& session, const Entry& entry) {
-  console::SetColour(session, console::kStatisticsLabel);
-  console::Send(session, entry.label);
-  console::SetColour(session, console::kStatisticsValue);
-  console::Send(session, entry.value);
-  console::Send(session, console::kLineEnd);
+  dual_console::SetColour(session, dual_console::kStatisticsLabel);
+  dual_console::Send(session, entry.label);
+  dual_console::SetColour(session, dual_console::kStatisticsValue);
+  dual_console::Send(session, entry.value);
+  dual_console::Send(session, dual_console::kLineEnd);
 }
 
 void PrintEntry(Session& session, const Entry& entry) {
-  console::SetLocalColour(session, console::kStatisticsLabel);
-  console::PrintLocal(session, entry.label, false);
-  console::SetLocalColour(session, console::kStatisticsValue);
-  console::PrintLocal(session, entry.value, true);
+  dual_console::SetLocalColour(session, dual_console::kStatisticsLabel);
+  dual_console::PrintLocal(session, entry.label, false);
+  dual_console::SetLocalColour(session, dual_console::kStatisticsValue);
+  dual_console::PrintLocal(session, entry.value, true);
 }
 
 }  // namespace
 
 void ShowStatistics(Session& session) {
-  console::RedrawStatusLine(session);
+  dual_console::RedrawStatusLine(session);
 
   const CallerRecord& caller = session.caller;
   const std::string chat = session.wantsChat ? "Wants to Chat" : "Do not want Chat";
@@ -62,55 +62,55 @@ void ShowStatistics(Session& session) {
   const std::vector<std::vector<Entry>> blocks = {
       {{kTextLabels[0], caller.userName},
        {kTextLabels[1], caller.city},
-       {kNumberLabels[0], console::PlainNumber(caller.securityLevel)}},
-      {{kNumberLabels[1], console::PlainNumber(caller.uploads)},
-       {kNumberLabels[2], console::PlainNumber(caller.uploadKB)}},
-      {{kNumberLabels[3], console::PlainNumber(caller.downloads)},
-       {kNumberLabels[4], console::PlainNumber(caller.downloadKB)}},
-      {{kNumberLabels[5], console::PlainNumber(session.clock.MinutesLeft())},
+       {kNumberLabels[0], dual_console::PlainNumber(caller.securityLevel)}},
+      {{kNumberLabels[1], dual_console::PlainNumber(caller.uploads)},
+       {kNumberLabels[2], dual_console::PlainNumber(caller.uploadKB)}},
+      {{kNumberLabels[3], dual_console::PlainNumber(caller.downloads)},
+       {kNumberLabels[4], dual_console::PlainNumber(caller.downloadKB)}},
+      {{kNumberLabels[5], dual_console::PlainNumber(session.clock.MinutesLeft())},
        {kTextLabels[2], chat}},
   };
 
-  console::SetColour(session, console::kStatisticsLabel);
+  dual_console::SetColour(session, dual_console::kStatisticsLabel);
 
   if (session.remoteMode) {
-    console::SetColour(session, console::kStatisticsLabel);
-    console::Send(session, console::kClearScreen);
-    console::SetColour(session, console::kStatisticsLabel);
-    console::Send(session, kHeading);
-    console::Send(session, session.config.bbsName);
-    console::Send(session, console::kLineEnd);
-    console::Send(session, console::kLineEnd);
-    console::DrainOutput(session);
+    dual_console::SetColour(session, dual_console::kStatisticsLabel);
+    dual_console::Send(session, dual_console::kClearScreen);
+    dual_console::SetColour(session, dual_console::kStatisticsLabel);
+    dual_console::Send(session, kHeading);
+    dual_console::Send(session, session.config.bbsName);
+    dual_console::Send(session, dual_console::kLineEnd);
+    dual_console::Send(session, dual_console::kLineEnd);
+    dual_console::DrainOutput(session);
     for (std::size_t block = 0; block < blocks.size(); ++block) {
       for (const Entry& entry : blocks[block]) SendEntry(session, entry);
       if (block + 1 < blocks.size()) {
-        console::Send(session, console::kLineEnd);
-        console::DrainOutput(session);
+        dual_console::Send(session, dual_console::kLineEnd);
+        dual_console::DrainOutput(session);
       }
     }
-    console::SetColour(session, console::kStatisticsLabel);
-    console::Send(session, console::kLineEnd);
+    dual_console::SetColour(session, dual_console::kStatisticsLabel);
+    dual_console::Send(session, dual_console::kLineEnd);
     // The serial channel completes this line with its own CR, without a LF.
-    console::Send(session, console::kPressEnter);
-    console::Send(session, "\r");
-    console::DrainOutput(session);
+    dual_console::Send(session, dual_console::kPressEnter);
+    dual_console::Send(session, "\r");
+    dual_console::DrainOutput(session);
   }
 
   auto& screen = session.platform.screen;
-  console::SetLocalColour(session, console::kStatisticsLabel);
+  dual_console::SetLocalColour(session, dual_console::kStatisticsLabel);
   screen.Clear();
-  console::PrintLocal(session, std::string(kHeading) + session.config.bbsName, true);
-  console::PrintLocal(session, "", true);
+  dual_console::PrintLocal(session, std::string(kHeading) + session.config.bbsName, true);
+  dual_console::PrintLocal(session, "", true);
   for (std::size_t block = 0; block < blocks.size(); ++block) {
     for (const Entry& entry : blocks[block]) PrintEntry(session, entry);
-    if (block + 1 < blocks.size()) console::PrintLocal(session, "", true);
+    if (block + 1 < blocks.size()) dual_console::PrintLocal(session, "", true);
   }
-  console::SetLocalColour(session, console::kStatisticsLabel);
-  console::PrintLocal(session, "", true);
-  console::PrintLocal(session, console::kPressEnter, true);
+  dual_console::SetLocalColour(session, dual_console::kStatisticsLabel);
+  dual_console::PrintLocal(session, "", true);
+  dual_console::PrintLocal(session, dual_console::kPressEnter, true);
 
-  console::WaitForEnter(session, console::kEnterOnly);
+  dual_console::WaitForEnter(session, dual_console::kEnterOnly);
 }
 
 }  // namespace taviron::services

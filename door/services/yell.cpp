@@ -58,16 +58,17 @@ Outcome Check(Session& session) {
 
 void DrawMarkers(Session& session, int column) {
   // The caller's blink is switched off again before the second arrows.
-  console::Send(session, console::CursorPosition(kMarkerRow, column) +
-                             console::Rendition(console::kYellArrows) + "<<" +
-                             console::Rendition(console::kYellStar) + " * " + "\x1B[33;40;0m" +
-                             console::Rendition(console::kYellArrows) + ">> " + "\a");
-  console::SetLocalColour(session, console::kYellArrows);
-  console::PrintLocal(session, "<<", false);
-  console::SetLocalColour(session, console::kYellStar);
-  console::PrintLocal(session, " * ", false);
-  console::SetLocalColour(session, console::kYellArrows);
-  console::PrintLocal(session, ">> ", false);
+  dual_console::Send(
+      session, dual_console::CursorPosition(kMarkerRow, column) +
+                   dual_console::Rendition(dual_console::kYellArrows) + "<<" +
+                   dual_console::Rendition(dual_console::kYellStar) + " * " + "\x1B[33;40;0m" +
+                   dual_console::Rendition(dual_console::kYellArrows) + ">> " + "\a");
+  dual_console::SetLocalColour(session, dual_console::kYellArrows);
+  dual_console::PrintLocal(session, "<<", false);
+  dual_console::SetLocalColour(session, dual_console::kYellStar);
+  dual_console::PrintLocal(session, " * ", false);
+  dual_console::SetLocalColour(session, dual_console::kYellArrows);
+  dual_console::PrintLocal(session, ">> ", false);
 }
 
 // Runs the cycles; the result is never Going.
@@ -89,7 +90,7 @@ Outcome RunCycles(Session& session, bool quiet) {
 
 void BlankRows(Session& session, int first, int last) {
   for (int row = first; row <= last; ++row)
-    console::PrintAt(session, row, 1, kBlankRow, console::kSameLine);
+    dual_console::PrintAt(session, row, 1, kBlankRow, dual_console::kSameLine);
 }
 
 }  // namespace
@@ -103,13 +104,13 @@ void YellToSysop(Session& session) {
   const std::string now = session.platform.clock.TimeOfDay().substr(0, 5);
   const bool quiet = YellIsQuiet(now, session.config.yellStart, session.config.yellEnd);
 
-  console::SetColour(session, console::kYell);
-  console::PrintAt(session, 21, 1, "Yelling at sysop, Ctrl-C stops.", console::kSameLine);
-  console::PrintAt(session, kMarkerRow, 1, "", console::kSameLine);
+  dual_console::SetColour(session, dual_console::kYell);
+  dual_console::PrintAt(session, 21, 1, "Yelling at sysop, Ctrl-C stops.", dual_console::kSameLine);
+  dual_console::PrintAt(session, kMarkerRow, 1, "", dual_console::kSameLine);
 
   const Outcome outcome = RunCycles(session, quiet);
 
-  console::SetColour(session, console::kYell);
+  dual_console::SetColour(session, dual_console::kYell);
   BlankRows(session, 21, kMarkerRow);
 
   if (outcome == Outcome::Answered) {
@@ -117,10 +118,11 @@ void YellToSysop(Session& session) {
     return;
   }
   session.wantsChat = true;
-  console::PrintAt(session, 21, 1, kNoAnswer1, console::kSameLine);
-  console::PrintAt(session, 22, 1, kNoAnswer2, console::kSameLine);
-  console::PrintAt(session, 23, 1, "  " + std::string(console::kPressEnter), console::kSameLine);
-  console::WaitForEnter(session, console::kEnterOnly);
+  dual_console::PrintAt(session, 21, 1, kNoAnswer1, dual_console::kSameLine);
+  dual_console::PrintAt(session, 22, 1, kNoAnswer2, dual_console::kSameLine);
+  dual_console::PrintAt(session, 23, 1, "  " + std::string(dual_console::kPressEnter),
+                        dual_console::kSameLine);
+  dual_console::WaitForEnter(session, dual_console::kEnterOnly);
   BlankRows(session, 21, 23);
 }
 

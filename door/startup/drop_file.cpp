@@ -138,23 +138,23 @@ void StartSession(Session& session, const MenuItems& items) {
   OpenCallerLine(session);
   session.remoteMode = HasCallerLine(session.drop.lineSettings);
   if (session.remoteMode && !session.caller.ansiGraphics) RefuseWithoutAnsi(session);
-  console::Send(session, "\x1b[33;40;0m\r");
+  dual_console::Send(session, "\x1b[33;40;0m\r");
   MainMenu(session, items);
 }
 
 void RefuseWithoutAnsi(Session& session) {
   const auto sendLine = [&session](std::string_view text) {
-    console::Send(session, std::string(text) + std::string(console::kLineEnd));
+    dual_console::Send(session, std::string(text) + std::string(dual_console::kLineEnd));
   };
-  console::Send(session, "\f");
+  dual_console::Send(session, "\f");
   sendLine("Sorry, this program requires ANSI graphics to be abled to run properly.");
   sendLine("If you are running with a newer communication program like Telix,");
   sendLine("TeleMate, Procomm, QModem and the other ones, then read the manual or");
-  console::DrainOutput(session);
+  dual_console::DrainOutput(session);
   sendLine("documentation about running in ANSI Graphics mode.");
   sendLine("If your sysop doesn't uses ANSI Graphics, then he's not abled to run");
   sendLine("this program either...wait, returning to BBS...");
-  console::DrainOutput(session);
+  dual_console::DrainOutput(session);
   session.platform.clock.Sleep(10);
   throw CallerRefused{};
 }

@@ -46,11 +46,11 @@ std::span<const std::string_view> RefusalMessage(Refusal refusal) {
 }
 
 void SetUpScreen(Session& session) {
-  console::SetColour(session, console::kCheckScreen);
-  console::ClearBoth(session);
-  console::Send(session, "\r");
-  console::RedrawStatusLine(session);
-  console::PrintAt(session, 1, 1, "", console::kSameLine);
+  dual_console::SetColour(session, dual_console::kCheckScreen);
+  dual_console::ClearBoth(session);
+  dual_console::Send(session, "\r");
+  dual_console::RedrawStatusLine(session);
+  dual_console::PrintAt(session, 1, 1, "", dual_console::kSameLine);
 }
 
 struct Listing {
@@ -64,10 +64,10 @@ void ListFile(Session& session, const std::string& directory, const std::string&
   auto length = session.platform.files.FileLength(directory + name);
   if (!length) Fail(session);  // under FlagAndContinue the file shows as empty
   const long long bytes = length ? static_cast<long long>(*length) : 0;
-  console::SetColour(session, console::kFileName);
-  console::ShowBoth(session, NameField(name), false);
-  console::SetColour(session, console::kFileSize);
-  console::ShowBoth(session, SizeField(bytes), true);
+  dual_console::SetColour(session, dual_console::kFileName);
+  dual_console::ShowBoth(session, NameField(name), false);
+  dual_console::SetColour(session, dual_console::kFileSize);
+  dual_console::ShowBoth(session, SizeField(bytes), true);
   listing.totalKB = AddFileSize(listing.totalKB, bytes);
 }
 
@@ -88,81 +88,82 @@ Listing ListSizes(Session& session, std::string_view areaPath) {
 }
 
 void ShowTotals(Session& session, const Listing& listing) {
-  console::SetColour(session, console::kCheckText);
-  console::ShowBoth(session, "-------------- -------------", true);
-  console::SetColour(session, console::kTotals);
-  console::ShowBoth(session, CountField(listing.matchedFiles), false);
+  dual_console::SetColour(session, dual_console::kCheckText);
+  dual_console::ShowBoth(session, "-------------- -------------", true);
+  dual_console::SetColour(session, dual_console::kTotals);
+  dual_console::ShowBoth(session, CountField(listing.matchedFiles), false);
   const std::string total = TotalField(listing.totalKB);
   // The total goes out as a completed line of its own before the line end.
-  console::Send(session, total + "\r");
-  console::Send(session, console::kLineEnd);
-  console::PrintLocal(session, total, true);
+  dual_console::Send(session, total + "\r");
+  dual_console::Send(session, dual_console::kLineEnd);
+  dual_console::PrintLocal(session, total, true);
 }
 
 void ShowRefusal(Session& session, Refusal refusal) {
-  console::SetColour(session, console::kRefusal);
+  dual_console::SetColour(session, dual_console::kRefusal);
   const auto message = RefusalMessage(refusal);
   for (std::string_view line : message)
-    console::Send(session, std::string(line) + std::string(console::kLineEnd));
-  for (std::string_view line : message) console::PrintLocal(session, line, true);
-  console::SetColour(session, console::kPrompt);
-  console::ShowBoth(session, console::kPressEnter, true);
-  console::WaitForEnter(session, console::kEnterOnly);
+    dual_console::Send(session, std::string(line) + std::string(dual_console::kLineEnd));
+  for (std::string_view line : message) dual_console::PrintLocal(session, line, true);
+  dual_console::SetColour(session, dual_console::kPrompt);
+  dual_console::ShowBoth(session, dual_console::kPressEnter, true);
+  dual_console::WaitForEnter(session, dual_console::kEnterOnly);
 }
 
 void ShowEstimate(Session& session, const TransferEstimate& estimate) {
   const std::string time = EstimateText(estimate);
-  console::Send(session,
-                console::Rendition(console::kEstimateText) + std::string(console::kLineEnd) +
-                    "The download will take:   " + console::Rendition(console::kEstimateTime) +
-                    time + console::Rendition(console::kEstimateText) + "..." +
-                    std::string(console::kLineEnd));
-  console::SetLocalColour(session, console::kEstimateText);
-  console::PrintLocal(session, "", true);
-  console::PrintLocal(session, "The download will take:   ", false);
-  console::SetLocalColour(session, console::kEstimateTime);
-  console::PrintLocal(session, time, false);
-  console::SetLocalColour(session, console::kEstimateText);
-  console::PrintLocal(session, "...", true);
+  dual_console::Send(
+      session,
+      dual_console::Rendition(dual_console::kEstimateText) + std::string(dual_console::kLineEnd) +
+          "The download will take:   " + dual_console::Rendition(dual_console::kEstimateTime) +
+          time + dual_console::Rendition(dual_console::kEstimateText) + "..." +
+          std::string(dual_console::kLineEnd));
+  dual_console::SetLocalColour(session, dual_console::kEstimateText);
+  dual_console::PrintLocal(session, "", true);
+  dual_console::PrintLocal(session, "The download will take:   ", false);
+  dual_console::SetLocalColour(session, dual_console::kEstimateTime);
+  dual_console::PrintLocal(session, time, false);
+  dual_console::SetLocalColour(session, dual_console::kEstimateText);
+  dual_console::PrintLocal(session, "...", true);
 }
 
 // The caller's copy goes out whole, after an empty line, before the local
 // copy is printed.
 void ShowConfirmation(Session& session) {
   struct Piece {
-    const console::Colour& colour;
+    const dual_console::Colour& colour;
     std::string_view text;
   };
-  const std::array<Piece, 7> kPieces = {{{console::kPrompt, "Press "},
-                                         {console::kPromptKey, "<ENTER> "},
-                                         {console::kPrompt, "to continue, "},
-                                         {console::kPromptKey, "<A> "},
-                                         {console::kPrompt, "to abort, or "},
-                                         {console::kPromptKey, "<!> "},
-                                         {console::kPrompt, "to Logoff after Download!"}}};
-  std::string line(console::kLineEnd);
+  const std::array<Piece, 7> kPieces = {{{dual_console::kPrompt, "Press "},
+                                         {dual_console::kPromptKey, "<ENTER> "},
+                                         {dual_console::kPrompt, "to continue, "},
+                                         {dual_console::kPromptKey, "<A> "},
+                                         {dual_console::kPrompt, "to abort, or "},
+                                         {dual_console::kPromptKey, "<!> "},
+                                         {dual_console::kPrompt, "to Logoff after Download!"}}};
+  std::string line(dual_console::kLineEnd);
   for (const Piece& piece : kPieces) {
-    line += console::Rendition(piece.colour);
+    line += dual_console::Rendition(piece.colour);
     line += piece.text;
   }
   // A completed line, then the line end.
   line += '\r';
-  line += console::kLineEnd;
-  console::Send(session, line);
+  line += dual_console::kLineEnd;
+  dual_console::Send(session, line);
   for (const Piece& piece : kPieces) {
-    console::SetLocalColour(session, piece.colour);
-    console::PrintLocal(session, piece.text, false);
+    dual_console::SetLocalColour(session, piece.colour);
+    dual_console::PrintLocal(session, piece.text, false);
   }
-  console::PrintLocal(session, "", true);
+  dual_console::PrintLocal(session, "", true);
 }
 
 // Enter and "!" run the transfer, "a" aborts; the sysop's hot keys work too.
 void AwaitConfirmation(Session& session) {
   for (;;) {
-    const std::string key = console::WaitForKey(session);
-    if (console::IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
-    if (console::IsF1(key)) {
-      console::ShowStatusLine(session);
+    const std::string key = dual_console::WaitForKey(session);
+    if (dual_console::IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
+    if (dual_console::IsF1(key)) {
+      dual_console::ShowStatusLine(session);
     } else if (key == "\r" || key == "!") {
       session.logoffAfterDownload = key == "!";
       RunBiModemTransfer(session);
@@ -175,9 +176,9 @@ void AwaitConfirmation(Session& session) {
 
 // The listing and the rules; false when a refusal has been shown.
 bool PassesRules(Session& session) {
-  console::SetColour(session, console::kCheckText);
-  console::PrintAt(session, 1, 1, "Checking Ratios and Flags...", console::kNewLine);
-  console::PrintAt(session, 0, 1, "", console::kNewLine);
+  dual_console::SetColour(session, dual_console::kCheckText);
+  dual_console::PrintAt(session, 1, 1, "Checking Ratios and Flags...", dual_console::kNewLine);
+  dual_console::PrintAt(session, 0, 1, "", dual_console::kNewLine);
 
   const auto& downloads = session.downloads;
   const int area = downloads.areaNumber;

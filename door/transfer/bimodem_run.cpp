@@ -51,9 +51,9 @@ void RunBiModemTransfer(Session& session) {
   // only receives: the first run on a new system must not end the session.
   const std::uint64_t oldLines = OldLineCount(session);
 
-  console::SetColour(session, console::kTransferStart);
-  console::PrintAt(session, 0, 0, "", console::kNewLine);
-  console::PrintAt(session, 0, 0, "Start BiModem at your side now...", console::kNewLine);
+  dual_console::SetColour(session, dual_console::kTransferStart);
+  dual_console::PrintAt(session, 0, 0, "", dual_console::kNewLine);
+  dual_console::PrintAt(session, 0, 0, "Start BiModem at your side now...", dual_console::kNewLine);
 
   auto& files = session.platform.files;
   const std::string program = session.config.biModemDir + "\\BIMODEM";

@@ -156,7 +156,7 @@ std::string CountField(int matchedFiles) {
 }
 
 std::string TotalField(float totalKB) {
-  return RightAligned(" " + console::SingleText(totalKB), 13);
+  return RightAligned(" " + dual_console::SingleText(totalKB), 13);
 }
 
 std::string FixedField(std::string_view text, std::size_t width) {

@@ -6,7 +6,7 @@
 namespace taviron::fixtures {
 
 void ConsoleBench::StartClock() {
-  console::CheckClock(s);
+  dual_console::CheckClock(s);
   s.clock.minuteChanged = false;
 }
 

@@ -146,7 +146,7 @@ TEST(MainMenu, ItemsRunTheirOperationAndRedraw) {
     int runs = 0;
     menu.*item.slot = [&](Session& s) {
       ++runs;
-      console::Send(s, "<op>");
+      dual_console::Send(s, "<op>");
     };
     f.m.clock.Script({{.line = item.key}, {.line = "7"}});
     EXPECT_EQ(f.Run(menu), EndReason::NormalEnd) << item.key;
@@ -172,7 +172,7 @@ TEST(MainMenu, YellSetsTheChatWishWithoutRedrawing) {
   menu.yellToSysop = [&](Session& s) {
     statusDuringYell = f.m.screen.RowText(25);
     EXPECT_TRUE(s.wantsChat);
-    console::Send(s, "<yell>");
+    dual_console::Send(s, "<yell>");
   };
   f.m.clock.Script({{.line = "3"}, {.line = "7"}});
   EXPECT_EQ(f.Run(menu), EndReason::NormalEnd);

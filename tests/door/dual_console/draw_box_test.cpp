@@ -7,7 +7,7 @@
 #include "door/dual_console/console.h"
 #include "tests/support/console_bench.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 using fixtures::ConsoleBench;
@@ -179,4 +179,4 @@ TEST(DrawBox, ShadowBeyondTheScreenEdgeIsSkipped) {
 }
 
 }  // namespace
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

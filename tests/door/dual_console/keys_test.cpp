@@ -9,7 +9,7 @@
 #include "door/dual_console/status_line.h"
 #include "tests/support/console_bench.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 using fake::kAltH;
@@ -164,4 +164,4 @@ TEST(WaitForEnter, KeepsTheClockWhileWaiting) {
 }
 
 }  // namespace
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

@@ -10,7 +10,7 @@
 #include "door/dual_console/console.h"
 #include "tests/support/console_bench.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 using fake::InputStep;
@@ -251,4 +251,4 @@ TEST(EditLine, TimeLeftRefreshKeepsTheField) {
 }
 
 }  // namespace
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

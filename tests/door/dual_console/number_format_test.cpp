@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 TEST(NumberFormat, PlainAndTrimmedForms) {
@@ -59,4 +59,4 @@ TEST(NumberFormat, SingleTextForms) {
 }
 
 }  // namespace
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

@@ -8,7 +8,7 @@
 #include "door/dual_console/console.h"
 #include "tests/support/console_bench.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 using fixtures::ConsoleBench;
@@ -156,4 +156,4 @@ TEST(AwaitInput, DoesNotWaitRightAfterAChangeOfMinute) {
 }
 
 }  // namespace
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

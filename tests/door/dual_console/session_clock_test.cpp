@@ -9,7 +9,7 @@
 #include "door/dual_console/status_line.h"
 #include "tests/support/console_bench.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 using fixtures::ConsoleBench;
@@ -187,4 +187,4 @@ TEST(CheckClock, WarningWithoutTheMainScreenLeavesTheScreen) {
 }
 
 }  // namespace
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

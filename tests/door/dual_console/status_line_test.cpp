@@ -8,7 +8,7 @@
 
 #include "tests/support/console_bench.h"
 
-namespace taviron::console {
+namespace taviron::dual_console {
 namespace {
 
 using fixtures::ConsoleBench;
@@ -240,4 +240,4 @@ TEST(RefreshTimeLeft, ACursorPastTheLastColumnStillWraps) {
 }
 
 }  // namespace
-}  // namespace taviron::console
+}  // namespace taviron::dual_console

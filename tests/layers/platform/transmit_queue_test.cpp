@@ -233,32 +233,33 @@ const std::string k600(600, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Prints, OneWritePerPrint,
     ::testing::Values(
-        PrintCase{"PositionTextAndLineEnd",
-                  [](Session& s) { console::PrintAt(s, 3, 10, "abc", console::kNewLine); },
-                  {"\x1b[3;10Habc\r\n\r"}},
+        PrintCase{
+            "PositionTextAndLineEnd",
+            [](Session& s) { dual_console::PrintAt(s, 3, 10, "abc", dual_console::kNewLine); },
+            {"\x1b[3;10Habc\r\n\r"}},
         PrintCase{"ColourJoinsTheNextPrint",
                   [](Session& s) {
-                    console::SetColour(s, {14, 0, "33;40;1"});
-                    console::PrintAt(s, 0, 1, "a", console::kSameLine);
-                    console::SetColour(s, {9, 0, "34;40"});
-                    console::PrintAt(s, 2, 50, "b", static_cast<console::LineEnding>(1));
+                    dual_console::SetColour(s, {14, 0, "33;40;1"});
+                    dual_console::PrintAt(s, 0, 1, "a", dual_console::kSameLine);
+                    dual_console::SetColour(s, {9, 0, "34;40"});
+                    dual_console::PrintAt(s, 2, 50, "b", static_cast<dual_console::LineEnding>(1));
                   },
                   {"\x1b[33;40;1ma", "\x1b[34;40m\x1b[2;50Hb"}},
         PrintCase{"DirectSendsWaitForTheDrain",
                   [](Session& s) {
-                    console::ClearBoth(s);
-                    console::ShowBoth(s, "line", true);
-                    console::DrainOutput(s);
-                    console::DrainOutput(s);  // nothing queued: no write
+                    dual_console::ClearBoth(s);
+                    dual_console::ShowBoth(s, "line", true);
+                    dual_console::DrainOutput(s);
+                    dual_console::DrainOutput(s);  // nothing queued: no write
                   },
                   {"\x1b[2Jline\r\n\r"}},
         PrintCase{"MoreThanTheQueueGoesOutWhenItIsFull",
-                  [](Session& s) { console::PrintAt(s, 0, 1, k600, console::kSameLine); },
+                  [](Session& s) { dual_console::PrintAt(s, 0, 1, k600, dual_console::kSameLine); },
                   {std::string(512, 'x'), std::string(88, 'x')}},
         PrintCase{"LocalModeWritesNothing",
                   [](Session& s) {
                     s.remoteMode = false;
-                    console::PrintAt(s, 1, 1, "local", console::kNewLine);
+                    dual_console::PrintAt(s, 1, 1, "local", dual_console::kNewLine);
                   },
                   {}}),
     [](const auto& info) { return std::string(info.param.what); });
