@@ -131,6 +131,10 @@ void LoadAreaTable(Session& session) {
   session.areas.count = 0;
   const std::string fileName = session.config.systemDir + "\\FLSEARCH.BBS";
   auto file = session.platform.files.OpenBytes(fileName, false);
+  if (!file) {
+    LogPassedOver(session, "FLSEARCH.BBS could not be read: the caller is offered no file areas",
+                  session.platform.files.LastFailure());
+  }
   if (file) {
     const FailureModeScope reading(session, FailureMode::FlagAndContinue);
     ReadAreas(session, *file);
@@ -143,6 +147,16 @@ void LoadAreaTable(Session& session) {
   session.readErrorFlag = false;
   // A FlagAndContinue that the download check left in force ends here too.
   SetFailureMode(session, FailureMode::GeneralError);
+}
+
+void NoteEmptySearch(Session& session, const FileArea& area) {
+  const std::string path(TrimSpaces(area.path));
+  auto& files = session.platform.files;
+  if (files.IsDirectory(path.empty() ? "\\" : path)) return;
+  LogPassedOver(session,
+                "The directory of the area \"" + std::string(TrimSpaces(area.name)) +
+                    "\" is missing: its files cannot be offered",
+                files.HostPath(path) + ": no such directory");
 }
 
 bool AreaAccessible(const Session& session, int areaNumber) {

@@ -10,6 +10,10 @@ namespace taviron::areas {
 // start empty and hold only the rows the loads fill.
 void SizeTables(Session& session);
 void LoadAreaTable(Session& session);
+// A search of `area`'s directory found nothing: when the directory itself is
+// missing, the sysop's log says so with its path.
+void NoteEmptySearch(Session& session, const FileArea& area);
+
 bool AreaAccessible(const Session& session, int areaNumber);
 
 }  // namespace taviron::areas

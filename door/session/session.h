@@ -30,6 +30,8 @@ struct Session {
   std::string screenTag;
   FailureMode failureMode = FailureMode::GeneralError;
   bool readErrorFlag = false;
+  // What the last failure handed on by FailWith tried and why, for the log.
+  std::string failureTried;
   bool logoffAfterDownload = false;
 };
 

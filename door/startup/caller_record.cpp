@@ -96,8 +96,15 @@ class Walk {
 // Reads a length-prefixed text; a length above the field fails.
 void ReadText(Session& session, Walk& walk, std::size_t field, std::optional<std::uint8_t>& length,
               std::string& text) {
+  const std::size_t at = walk.Position();
   length = walk.Byte();
   if (!length || *length > field) {
+    if (length) {
+      session.failureTried = session.platform.files.HostPath(RecordPath(session)) +
+                             ": the text at byte " + std::to_string(at) + " is " +
+                             std::to_string(*length) + " characters long, its field " +
+                             std::to_string(field);
+    }
     Fail(session);
     length.reset();
     walk.Text(0, field);
@@ -152,8 +159,14 @@ void Take(Session& session, const std::optional<Source>& field, Target& target) 
 void ReadCallerRecord(Session& session) {
   const auto bytes = ReadWholeFile(session);
   if (!bytes) {
-    Fail(session);
+    FailWith(session, session.platform.files.LastFailure());
     return;
+  }
+  // Every field the record lacks fails below; the log says why once.
+  if (bytes->size() < bbs_files::exitinfo::kLeastRecordSize) {
+    session.failureTried = session.platform.files.HostPath(RecordPath(session)) + ": " +
+                           std::to_string(bytes->size()) + " bytes, a caller record holds " +
+                           std::to_string(bbs_files::exitinfo::kLeastRecordSize) + " or more";
   }
   const RawRecord raw = WalkRecord(session, *bytes);
 
@@ -180,6 +193,8 @@ void ReadCallerRecord(Session& session) {
 void WriteCallerCounters(Session& session) {
   auto file = session.platform.files.OpenBytes(RecordPath(session), true);
   if (!file) {
+    LogPassedOver(session, "The caller's new counters were not written",
+                  session.platform.files.LastFailure());
     Fail(session);
     return;
   }

@@ -89,16 +89,19 @@ bool HasCallerLine(const std::string& lineSettings) {
 }  // namespace
 
 void ReadDropFile(Session& session) {
-  auto reader = session.platform.files.OpenText(DropFilePath(session));
+  auto& files = session.platform.files;
+  const std::string path = DropFilePath(session);
+  auto reader = files.OpenText(path);
   if (!reader) {
-    Fail(session);
+    FailWith(session, files.LastFailure());
     return;
   }
   std::vector<std::string> lines;
   while (lines.size() < 12) {
     auto line = reader->ReadLine();
     if (!line) {
-      Fail(session);
+      FailWith(session, files.HostPath(path) + ": " + std::to_string(lines.size()) +
+                            " lines, a drop file holds 12 or more");
       return;
     }
     lines.push_back(std::move(*line));
@@ -110,12 +113,14 @@ void ReadDropFile(Session& session) {
   if (minutes) {
     session.clock.minutesAllowed = *minutes;
   } else {
-    Fail(session);
+    FailWith(session, files.HostPath(path) + ": line 12, the minutes, \"" + lines[11] +
+                          "\" is no number from -32768 to 32767");
   }
   const auto values = SplitSpeedLine(lines[4]);
   const std::string& speedText = values[0];
   if (speedText.size() < kBaudSuffixLength) {
-    Fail(session);
+    FailWith(session, files.HostPath(path) + ": line 5, the speed, \"" + lines[4] +
+                          "\" is no speed followed by \" BAUD\"");
     return;
   }
   session.drop.lineSettings = speedText.substr(0, speedText.size() - kBaudSuffixLength) + "," +
@@ -124,10 +129,17 @@ void ReadDropFile(Session& session) {
 
 void OpenCallerLine(Session& session) {
   const FailureModeScope opening(session, FailureMode::ModemError);
+  auto& files = session.platform.files;
   const std::string& settings = session.drop.lineSettings;
   if (HasCallerLine(settings)) {
     const std::string request = session.drop.portName + ":" + settings + ",rs,ds,RB5000";
-    if (!session.platform.line.Open(request)) Fail(session);
+    if (!session.platform.line.Open(request)) {
+      std::string tried = "the line " + session.drop.portName + ":" + settings + " of " +
+                          files.HostPath(DropFilePath(session)) + ", lines 4 and 5";
+      const std::string why = session.platform.line.LastFailure();
+      if (!why.empty()) tried += ": " + why;
+      FailWith(session, std::move(tried));
+    }
   } else {
     session.platform.line.StayLocal();
   }

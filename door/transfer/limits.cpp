@@ -51,6 +51,11 @@ RatioFactors SelectRatioFactors(std::string_view fileBytes, std::uint16_t securi
 RatioFactors ReadRatioFactors(Session& session) {
   const std::string path = session.config.systemDir + "\\LIMITS.BBS";
   auto file = session.platform.files.OpenBytes(path, false);
+  if (!file) {
+    LogPassedOver(session,
+                  "LIMITS.BBS could not be read: downloads are checked without ratio factors",
+                  session.platform.files.LastFailure());
+  }
   // Stays in force after the check: the transfer and the writing of the
   // caller's counters pass over failures too, until the next load of the areas.
   SetFailureMode(session, FailureMode::FlagAndContinue);

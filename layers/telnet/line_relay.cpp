@@ -71,7 +71,7 @@ class Relay {
       const bool readCaller =
           toDoor_.size() < kRelayQueueLimit && toCaller_.size() < kRelayQueueLimit;
       const bool readDoor = toCaller_.size() < kRelayQueueLimit;
-      pollfd watched[4] = {};
+      pollfd watched[5] = {};
       int count = 0;
       const int callerInAt = Watch(watched, count, ends_.callerIn, readCaller ? POLLIN : 0);
       const int callerOutAt =
@@ -80,6 +80,7 @@ class Relay {
           Watch(watched, count, ends_.ptyMaster,
                 static_cast<short>((readDoor ? POLLIN : 0) | (toDoor_.empty() ? 0 : POLLOUT)));
       const int stopAt = ends_.stopFd >= 0 ? Watch(watched, count, ends_.stopFd, POLLIN) : -1;
+      const int sideAt = sideOpen_ ? Watch(watched, count, ends_.sideFd, POLLIN) : -1;
       if (::poll(watched, static_cast<nfds_t>(count), -1) < 0) {
         if (errno == EINTR) continue;
         return RelayEnd::Stopped;
@@ -87,6 +88,7 @@ class Relay {
       const short callerIn = watched[callerInAt].revents;
       const short callerOut = watched[callerOutAt].revents;
       const short door = watched[doorAt].revents;
+      if (sideAt >= 0 && watched[sideAt].revents != 0) sideOpen_ = ends_.onSide();
 
       if (stopAt >= 0 && watched[stopAt].revents != 0) {
         DrainDoor();
@@ -192,6 +194,7 @@ class Relay {
 
   RelayEnds ends_;
   TelnetCodec* codec_;
+  bool sideOpen_ = ends_.sideFd >= 0 && ends_.onSide != nullptr;
   std::string toDoor_;
   std::string toCaller_;
   std::string scratch_;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "layers/telnet/door_log_channel.h"
 #include "layers/telnet/line_relay.h"
 #include "layers/telnet/pseudo_terminal.h"
 #include "layers/telnet/telnet_codec.h"
@@ -61,7 +62,8 @@ bool IsSocket(int fd) {
 // The door's process: in its directory, with the bridge's standard input and
 // output or /dev/null on them, the signals as a new program expects them.
 pid_t SpawnDoor(const std::string& doorDir, const std::string& program, bool nullStdio,
-                const std::vector<int>& keepFromDoor, std::string& error) {
+                const std::vector<int>& keepFromDoor, const telnet::DoorLogChannel& doorLog,
+                std::string& error) {
   const pid_t pid = ::fork();
   if (pid < 0) {
     error = std::string("fork: ") + std::strerror(errno);
@@ -77,6 +79,7 @@ pid_t SpawnDoor(const std::string& doorDir, const std::string& program, bool nul
   for (const int fd : keepFromDoor) {
     if (fd > 2) ::close(fd);
   }
+  if (!doorLog.HandToChild()) ::_exit(127);
   if (nullStdio) {
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
@@ -113,20 +116,23 @@ bool TakeSignals(pid_t door, int& status) {
   return ended == door || (ended < 0 && errno == ECHILD);
 }
 
-// Waits for the door to end. What it still writes to a line nobody reads any
-// more (`drain`, or -1) is read and dropped, so that it cannot block on a
-// full pseudo-terminal while it ends.
-int WaitForDoor(pid_t door, int drain) {
+// Waits for the door to end, passing on its log lines. What it still writes
+// to a line nobody reads any more (`drain`, or -1) is read and dropped, so
+// that it cannot block on a full pseudo-terminal while it ends.
+int WaitForDoor(pid_t door, int drain, telnet::DoorLogChannel& doorLog) {
   int status = 0;
   while (!TakeSignals(door, status)) {
-    pollfd watch[2] = {{signalPipe[0], POLLIN, 0}, {drain, POLLIN, 0}};
-    ::poll(watch, drain >= 0 ? 2 : 1, -1);
-    if (drain >= 0 && (watch[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    pollfd watch[3] = {
+        {signalPipe[0], POLLIN, 0}, {doorLog.ReadEnd(), POLLIN, 0}, {drain, POLLIN, 0}};
+    ::poll(watch, drain >= 0 ? 3 : 2, -1);
+    if (watch[1].revents != 0) doorLog.Forward();
+    if (drain >= 0 && (watch[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       char bytes[4096];
       const ssize_t got = ::read(drain, bytes, sizeof bytes);
       if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) drain = -1;
     }
   }
+  doorLog.Finish();
   return status;
 }
 
@@ -141,7 +147,7 @@ bool Started(int status, std::string& error) {
 }
 
 bool RunOnSocket(const std::string& doorDir, const std::string& program, const LinePlan& plan,
-                 bool telnet, std::string& error) {
+                 bool telnet, telnet::DoorLogChannel& doorLog, std::string& error) {
   auto pty = telnet::OpenPseudoTerminal(error);
   if (!pty) return false;
   if (!telnet::LinkComEntry(doorDir, pty->slavePath, error)) return false;
@@ -153,20 +159,26 @@ bool RunOnSocket(const std::string& doorDir, const std::string& program, const L
     telnet::SendAll(plan.callerOut, greeting);
   }
   const std::vector<int> closeInDoor = {pty->master, pty->slave, plan.callerIn, plan.callerOut};
-  const pid_t door = SpawnDoor(doorDir, program, true, closeInDoor, error);
+  const pid_t door = SpawnDoor(doorDir, program, true, closeInDoor, doorLog, error);
+  doorLog.CloseWriteEnd();
   if (door < 0) return false;
-  const telnet::RelayEnds ends{plan.callerIn, plan.callerOut, pty->master, signalPipe[0]};
   for (;;) {
+    const telnet::RelayEnds ends{plan.callerIn,     plan.callerOut,
+                                 pty->master,       signalPipe[0],
+                                 doorLog.ReadEnd(), [&] { return doorLog.Forward(); }};
     const telnet::RelayEnd end = telnet::RelayLine(ends, codec ? &*codec : nullptr);
     int status = 0;
     if (end == telnet::RelayEnd::Stopped) {
-      if (TakeSignals(door, status)) return Started(status, error);
+      if (TakeSignals(door, status)) {
+        doorLog.Finish();
+        return Started(status, error);
+      }
       continue;
     }
     // The caller hung up (or the door's side closed): the door is told as a
     // host tells it of a hang-up, and ends writing its counters.
     if (end == telnet::RelayEnd::CallerClosed) ::kill(door, SIGHUP);
-    return Started(WaitForDoor(door, pty->master), error);
+    return Started(WaitForDoor(door, pty->master, doorLog), error);
   }
 }
 
@@ -230,18 +242,23 @@ std::string DoorProgram() {
 }
 
 bool RunDoor(const std::string& doorDir, const std::string& program, const LinePlan& plan,
-             bool telnet, std::string& error) {
+             bool telnet, const std::string& logPrefix, std::string& error) {
   if (!InstallSignals(error)) return false;
+  // Standard error that is a terminal is the caller's line or the sysop's
+  // screen, and a socket is the caller's: the door's lines go to neither.
+  telnet::DoorLogChannel doorLog(!::isatty(STDERR_FILENO) && !IsSocket(STDERR_FILENO), logPrefix);
   if (plan.kind == LinePlan::Kind::Socket) {
-    return RunOnSocket(doorDir, program, plan, telnet, error);
+    return RunOnSocket(doorDir, program, plan, telnet, doorLog, error);
   }
   if (plan.kind == LinePlan::Kind::Terminal &&
       !telnet::LinkComEntry(doorDir, plan.terminalPath, error)) {
     return false;
   }
-  const pid_t door = SpawnDoor(doorDir, program, false, {signalPipe[0], signalPipe[1]}, error);
+  const pid_t door =
+      SpawnDoor(doorDir, program, false, {signalPipe[0], signalPipe[1]}, doorLog, error);
+  doorLog.CloseWriteEnd();
   if (door < 0) return false;
-  return Started(WaitForDoor(door, -1), error);
+  return Started(WaitForDoor(door, -1, doorLog), error);
 }
 
 }  // namespace taviron::bridge

@@ -30,8 +30,9 @@ std::optional<LinePlan> PlanLine(const BridgeOptions& options, const HostCall& c
 std::string DoorProgram();
 
 // Runs the door in `doorDir` on the planned line until it has ended; false
-// with `error` when the door could not be started.
+// with `error` when the door could not be started. The door's log lines go
+// to standard error after `logPrefix`, unless that is a terminal or a socket.
 bool RunDoor(const std::string& doorDir, const std::string& program, const LinePlan& plan,
-             bool telnet, std::string& error);
+             bool telnet, const std::string& logPrefix, std::string& error);
 
 }  // namespace taviron::bridge

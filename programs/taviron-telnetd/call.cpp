@@ -143,7 +143,10 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     ::close(signals);
     return 0;
   }
-  const pid_t door = StartDoor(options.door, node->Directory());
+  const std::string nodeName = "node " + std::to_string(node->Position());
+  telnet::DoorLogChannel doorLog(CommandOutput() >= 0, "taviron-telnetd: " + nodeName + ": ");
+  const pid_t door = StartDoor(options.door, node->Directory(), doorLog);
+  doorLog.CloseWriteEnd();
   if (door < 0) {
     Log("node " + std::to_string(node->Position()) + ": the door could not be started");
     telnet::UnlinkComEntry(node->Directory(), line->slavePath);
@@ -153,7 +156,9 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
 
   bool callerGone = false;
   for (;;) {
-    const telnet::RelayEnd end = telnet::RelayLine({in, out, line->master, signals}, &codec);
+    const telnet::RelayEnd end = telnet::RelayLine(
+        {in, out, line->master, signals, doorLog.ReadEnd(), [&] { return doorLog.Forward(); }},
+        &codec);
     if (end == telnet::RelayEnd::CallerClosed) {
       callerGone = true;
       break;
@@ -168,12 +173,14 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   int status = 0;
   if (DoorEnded(door)) {
     WaitForDoor(door, signals, -1, &status);
+    doorLog.Finish();
   } else {
     // The caller hung up (or the adapter is told to end): the door's line
     // goes down with SIGHUP, and it reads EIO from COM1 from now on.
     const std::string slavePath = line->slavePath;
     line.reset();
     HangUpDoor(door, signals);
+    doorLog.Finish();
     telnet::UnlinkComEntry(node->Directory(), slavePath);
     Log("node " + std::to_string(node->Position()) + ": " +
         (callerGone ? "the caller hung up" : "the call was ended"));

@@ -24,16 +24,16 @@ constexpr int kHangUpToTerminateMs = 5000;
 constexpr int kTerminateToKillMs = 5000;
 
 // In the child between fork and exec: standard input (and output, error) on
-// /dev/null or the given descriptors, nothing else inherited, signals as a
-// freshly started program has them.
-void PrepareChild(int outputFd) {
+// /dev/null or the given descriptors, nothing else inherited but the door's
+// log channel, signals as a freshly started program has them.
+void PrepareChild(int outputFd, const telnet::DoorLogChannel* doorLog = nullptr) {
   const int null = ::open("/dev/null", O_RDWR);
   if (null < 0) ::_exit(127);
   const int output = outputFd >= 0 ? outputFd : null;
   if (::dup2(null, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
-      ::dup2(output, STDERR_FILENO) < 0)
+      ::dup2(output, STDERR_FILENO) < 0 || (doorLog != nullptr && !doorLog->HandToChild()))
     ::_exit(127);
-  ::close_range(3, ~0U, 0);
+  ::close_range(doorLog != nullptr ? 4 : 3, ~0U, 0);
   for (int signo : {SIGCHLD, SIGTERM, SIGHUP, SIGINT, SIGPIPE, SIGQUIT}) ::signal(signo, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
@@ -88,11 +88,12 @@ int RunStartCommand(const std::string& command, const std::string& directory, in
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-pid_t StartDoor(const std::string& door, const std::string& directory) {
+pid_t StartDoor(const std::string& door, const std::string& directory,
+                const telnet::DoorLogChannel& doorLog) {
   const char* argv[] = {door.c_str(), nullptr};
   const pid_t child = ::fork();
   if (child == 0) {
-    PrepareChild(-1);
+    PrepareChild(-1, &doorLog);
     ::setsid();
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     ::execv(door.c_str(), const_cast<char**>(argv));

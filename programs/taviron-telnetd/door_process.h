@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "layers/telnet/door_log_channel.h"
+
 namespace taviron::telnetd {
 
 // Signals of the call (SIGCHLD, SIGTERM, SIGHUP, SIGINT) as a descriptor;
@@ -20,9 +22,10 @@ int RunStartCommand(const std::string& command, const std::string& directory, in
                     const std::string& peer, int outputFd);
 
 // Starts the door in `directory` with no local console (standard input,
-// output and error /dev/null), in a session and process group of its own.
-// -1 when it could not be started.
-pid_t StartDoor(const std::string& door, const std::string& directory);
+// output and error /dev/null) and `doorLog`'s write end, in a session and
+// process group of its own. -1 when it could not be started.
+pid_t StartDoor(const std::string& door, const std::string& directory,
+                const telnet::DoorLogChannel& doorLog);
 
 // Waits up to `limitMs` (-1: for ever) for the door to end, sleeping in poll
 // on `signals`; once it has, kills whatever is left of its process group (a

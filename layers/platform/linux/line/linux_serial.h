@@ -31,6 +31,7 @@ class LinuxSerialLine : public SerialLine {
   LinuxSerialLine& operator=(const LinuxSerialLine&) = delete;
 
   bool Open(std::string_view openRequest) override;
+  std::string LastFailure() const override { return lastFailure_; }
   void Send(std::string_view bytes) override;
   std::size_t TransmitFree() override;
   void Drain() override;
@@ -67,6 +68,7 @@ class LinuxSerialLine : public SerialLine {
   void HangUp();
 
   std::string workingDirectory_;
+  std::string lastFailure_;
   const SignalWatch* signals_;
   int fd_ = -1;
   bool modemLines_ = false;  // a real serial device rather than a pseudo-terminal

@@ -31,7 +31,7 @@ class LinuxShell : public CommandInterpreter {
         signals_(signals),
         line_(line) {}
 
-  void RunShellCommand(std::string_view commandLine) override;
+  std::string RunShellCommand(std::string_view commandLine) override;
   // The console's choice, once it is known later than the shell is made.
   void SetOnTerminal(bool onTerminal) { onTerminal_ = onTerminal; }
 
