@@ -47,6 +47,8 @@ struct HostStart {
   std::vector<std::string> arguments;  // after the program's name
   // A socket line whose caller speaks telnet (through TelnetCallerLink).
   bool telnetCaller = false;
+  // Where a socket line's bridge writes its standard error; empty: the test's.
+  fs::path standardError;
 };
 
 class BridgeRun {

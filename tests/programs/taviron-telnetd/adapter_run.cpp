@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& arguments, int in, int out) {
+pid_t Spawn(const std::vector<std::string>& arguments, int in, int out, int error = -1) {
   std::vector<std::string> all = {Adapter().string()};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -31,6 +31,7 @@ pid_t Spawn(const std::vector<std::string>& arguments, int in, int out) {
   if (pid == 0) {
     ::dup2(in, 0);
     ::dup2(out, 1);
+    if (error >= 0) ::dup2(error, 2);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -82,14 +83,19 @@ fs::path Adapter() {
   return e2e::BuildDirectory() / "taviron-telnetd";
 }
 
-ListeningAdapter::ListeningAdapter(const std::vector<std::string>& arguments) {
+ListeningAdapter::ListeningAdapter(const std::vector<std::string>& arguments,
+                                   const fs::path& standardError) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> all = {"--listen", "127.0.0.1:0"};
   all.insert(all.end(), arguments.begin(), arguments.end());
   const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  pid_ = Spawn(all, null, pipe[1]);
+  const int error = standardError.empty() ? -1
+                                          : ::open(standardError.c_str(),
+                                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  pid_ = Spawn(all, null, pipe[1], error);
   ::close(null);
+  if (error >= 0) ::close(error);
   ::close(pipe[1]);
   std::string line;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

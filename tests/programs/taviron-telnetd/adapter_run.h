@@ -18,7 +18,9 @@ std::filesystem::path Adapter();
 class ListeningAdapter {
  public:
   // --listen 127.0.0.1:0, then `arguments` (options and node directories).
-  explicit ListeningAdapter(const std::vector<std::string>& arguments);
+  // Its standard error goes to `standardError` when one is given.
+  explicit ListeningAdapter(const std::vector<std::string>& arguments,
+                            const std::filesystem::path& standardError = {});
   // Ends it with SIGTERM (SIGKILL if it has not ended 30 s later).
   ~ListeningAdapter();
   ListeningAdapter(const ListeningAdapter&) = delete;

@@ -251,6 +251,32 @@ TEST(TelnetCalls, AFailingStartCommandTellsTheCallerTheNodeIsNotAvailable) {
   EXPECT_TRUE(caller.WaitUntil([&] { return NodeIsFree(node.Door()); }, 10s));
 }
 
+// The door's log lines reach the adapter's standard error after the node,
+// naming the file the door tried; the caller's side is as before.
+TEST(TelnetCalls, TheDoorsMistakesShowInTheAdaptersStandardErrorWithTheirPaths) {
+  SampleBbs first(SampleBbs::Mode::Remote);
+  SampleBbs second(SampleBbs::Mode::Remote);
+  fs::remove(second.DriveC() / "BBS" / "EXITINFO.BBS");
+  const fs::path errors = second.Root() / "adapter.err";
+  ListeningAdapter adapter({first.Door().string(), second.Door().string()}, errors);
+  TelnetCaller one(adapter.Port());
+  ASSERT_TRUE(one.WaitFor("Return to BBS")) << one.Screen().Dump();
+  TelnetCaller two(adapter.Port());
+  ASSERT_TRUE(two.WaitForClose()) << two.Received();
+  const std::string expected =
+      "taviron-telnetd: node 2: ERROR TAVIRON:   No EXITINFO.BBS was found, or ended because of "
+      "error in the file! (" +
+      (second.Door() / "drive_c" / "BBS" / "EXITINFO.BBS").string() +
+      ": No such file or directory)\n"
+      "taviron-telnetd: node 2: Session ended: after an error\n";
+  ASSERT_TRUE(two.WaitUntil(
+      [&] { return e2e::FileBytes(errors).find(expected) != std::string::npos; }, 10s))
+      << e2e::FileBytes(errors);
+  // The first node's door has logged nothing: it waits at its menu.
+  EXPECT_EQ(e2e::FileBytes(errors).find("taviron-telnetd: node 1: "), std::string::npos)
+      << e2e::FileBytes(errors);
+}
+
 TEST(TelnetCalls, AWrongCommandLineIsRefusedWithItsExitCode) {
   SampleBbs node(SampleBbs::Mode::Remote);
   const std::string adapter = Adapter().string();
