@@ -323,7 +323,10 @@ void FakeClock::WaitForInput(int timeoutMs) {
 
 std::string FakeCommandInterpreter::RunShellCommand(std::string_view commandLine) {
   commands.emplace_back(commandLine);
-  if (!program) return std::string(commandLine) + ": No such file or directory";
+  if (!program) {
+    return std::string(commandLine.substr(0, commandLine.find(' '))) +
+           ": No such file or directory";
+  }
   program(commands.back());
   return {};
 }
