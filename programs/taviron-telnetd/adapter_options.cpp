@@ -7,48 +7,34 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <string_view>
+
+#include "layers/command_line/command_line.h"
 
 namespace taviron::telnetd {
 
 std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string& error, bool& help,
                                              bool& version) {
+  namespace cl = taviron::command_line;
+  static constexpr cl::OptionSpec kSpecs[] = {{"listen", cl::Takes::Value},
+                                              {"start", cl::Takes::Value},
+                                              cl::kHelpOption,
+                                              cl::kVersionOption};
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  if (!line) return std::nullopt;
+  help = line->Has("help");
+  version = line->Has("version");
   AdapterOptions options;
-  help = false;
-  version = false;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!optionsEnded && (arg == "--listen" || arg == "--start")) {
-      if (i + 1 >= argc) {
-        error = std::string(arg) + " needs a value";
-        return std::nullopt;
-      }
-      (arg == "--listen" ? options.listen : options.startCommand) = argv[++i];
-    } else if (!optionsEnded && arg.starts_with("--listen=")) {
-      options.listen = arg.substr(9);
-    } else if (!optionsEnded && arg.starts_with("--start=")) {
-      options.startCommand = arg.substr(8);
-    } else if (!optionsEnded && arg == "--help") {
-      help = true;
-      return options;
-    } else if (!optionsEnded && arg == "--version") {
-      version = true;
-      return options;
-    } else if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg.starts_with("-")) {
-      error = "unknown option " + std::string(arg);
+  if (help || version) return options;
+  for (const cl::GivenOption& option : line->options)
+    (option.name == "listen" ? options.listen : options.startCommand) = option.value;
+  for (const std::string& operand : line->operands) {
+    std::error_code failed;
+    const std::filesystem::path node = std::filesystem::absolute(operand, failed);
+    if (failed || !std::filesystem::is_directory(node)) {
+      error = "no such directory: " + operand;
       return std::nullopt;
-    } else {
-      std::error_code failed;
-      const std::filesystem::path node = std::filesystem::absolute(std::string(arg), failed);
-      if (failed || !std::filesystem::is_directory(node)) {
-        error = "no such directory: " + std::string(arg);
-        return std::nullopt;
-      }
-      options.nodes.push_back(node.lexically_normal().string());
     }
+    options.nodes.push_back(node.lexically_normal().string());
   }
   if (options.nodes.empty()) {
     error = "no node directory given";

@@ -43,7 +43,7 @@ TEST(ProgramOptions, BimodemHelpGoesToStandardOutput) {
   const Output help = RunProgram("bimodem", "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.text.starts_with("usage: bimodem [/U @LIST]")) << help.text;
-  for (const char* option : {"--log=", "--line=", "--uploads=", "--wait=", "--version"}) {
+  for (const char* option : {"--log ", "--line ", "--uploads ", "--wait ", "--version"}) {
     EXPECT_NE(help.text.find(option), std::string::npos) << option;
   }
   // A wrong command line is refused on standard error.
@@ -62,9 +62,11 @@ TEST(ProgramOptions, ToolsHelpGoesToStandardOutput) {
   };
   const Case cases[] = {
       {"taviron-sample",
-       "usage: taviron-sample DIR",
+       "usage: taviron-sample [--local|--remote] [--bimodem PROGRAM] DIR",
        {"--local", "--remote", "--bimodem", "--version"}},
-      {"taviron-caller", "usage: taviron-caller LINE", {"--downloads", "--uploads", "--version"}},
+      {"taviron-caller",
+       "usage: taviron-caller [--downloads DIR] [--uploads DIR] LINE",
+       {"--downloads", "--uploads", "--version"}},
   };
   for (const Case& c : cases) {
     const Output help = RunProgram(c.program, "--help");
