@@ -10,10 +10,10 @@
 
 #include "door/dual_console/console.h"
 #include "door/dual_console/status_line.h"
-#include "door/session/text.h"
 #include "door/transfer/bimodem_run.h"
 #include "door/transfer/limits.h"
 #include "door/transfer/transfer_rules.h"
+#include "layers/platform/trim.h"
 
 namespace taviron::transfer {
 namespace {
@@ -78,7 +78,7 @@ Listing ListSizes(Session& session, std::string_view areaPath) {
   auto& dirs = session.platform.dirs;
   const std::string directory = std::string(areaPath) + "\\";
   for (int entry = 1; entry <= session.downloads.count; ++entry) {
-    const std::string_view name = TrimSpaces(session.downloads.Entry(entry));
+    const std::string_view name = platform::Trim(session.downloads.Entry(entry));
     for (std::string match = dirs.MatchFirst(directory + std::string(name)); !match.empty();
          match = dirs.MatchNext()) {
       ListFile(session, directory, match, listing);
@@ -183,7 +183,7 @@ bool PassesRules(Session& session) {
   const auto& downloads = session.downloads;
   const int area = downloads.areaNumber;
   const bool areaLoaded = area >= 1 && area <= static_cast<int>(session.areas.rows.size());
-  const std::string_view areaPath = areaLoaded ? TrimSpaces(session.areas.Area(area).path) : "";
+  const std::string_view areaPath = areaLoaded ? platform::Trim(session.areas.Area(area).path) : "";
   const Listing listing = ListSizes(session, areaPath);
   ShowTotals(session, listing);
 
