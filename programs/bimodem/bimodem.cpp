@@ -22,7 +22,7 @@
 #include "layers/platform/dos_path.h"
 #include "layers/platform/linux/linux_system_log.h"
 #include "programs/bimodem/bimodem_files.h"
-#include "programs/bimodem/bimodem_log.h"
+#include "layers/file_layouts/transfer_log_line.h"
 #include "programs/bimodem/protocol_run.h"
 #include "programs/bimodem/reporter.h"
 #include "programs/bimodem/transfer_watch.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "layers/file_layouts/layouts.h"
-#include "programs/bimodem/bimodem_log.h"
+#include "layers/file_layouts/transfer_log_line.h"
 #include "programs/taviron-sample/byte_record.h"
 #include "programs/taviron-sample/zip_archive.h"
 

@@ -1,6 +1,6 @@
 // The transfer log lines that the bundled program writes, checked against the
 // columns that the door reads from them.
-#include "programs/bimodem/bimodem_log.h"
+#include "layers/file_layouts/transfer_log_line.h"
 
 #include <gtest/gtest.h>
 
