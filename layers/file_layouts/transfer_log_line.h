@@ -1,16 +1,37 @@
-// The transfer log line that the door reads after a run: two spaces, a
-// 9-character field (here the date), the direction letter in column 12, the
-// byte count in columns 13 to 21, the transfer time as hh:mm:ss in columns
-// 23 to 30, then the file name; DOS line ending.
+// The transfer log: one text line per file the transfer program moved, which
+// the door tallies after a run. Columns count from 1: two spaces, a
+// 9-character field (the date), the direction letter in column 12, the byte
+// count right-aligned in columns 13 to 21, a space, the transfer time as
+// hh:mm:ss in columns 23 to 30, a space, then the file name; DOS line ending.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <string_view>
 
-namespace taviron::tools {
+namespace taviron::bbs_files::transfer_log {
+
+// A line of the log begins with two spaces; any other line is a comment.
+inline constexpr std::string_view kLinePrefix = "  ";
+inline constexpr std::size_t kDirectionColumn = 12;
+// 'S' a file sent to the caller, 'R' one received from the caller; lower case
+// letters report the time of a file that did not arrive.
+inline constexpr char kSent = 'S';
+inline constexpr char kReceived = 'R';
+inline constexpr char kSentPart = 's';
+inline constexpr char kReceivedPart = 'r';
+inline constexpr std::size_t kBytesFirstColumn = 13;
+inline constexpr std::size_t kBytesLastColumn = 21;
+inline constexpr std::size_t kHoursColumn = 23;  // two digits each, ':' between
+inline constexpr std::size_t kMinutesColumn = 26;
+inline constexpr std::size_t kSecondsColumn = 29;
+inline constexpr std::size_t kTimeLastColumn = 30;
+// The largest values the fields hold.
+inline constexpr std::uint64_t kMaxBytes = 999999999;
+inline constexpr long kMaxSeconds = 99 * 3600 + 59 * 60 + 59;
 
 // The date as the log's 9-character field, for example "22-Dec-25".
 inline std::string LogDate(std::time_t when) {
@@ -21,13 +42,13 @@ inline std::string LogDate(std::time_t when) {
   return text;
 }
 
-// `direction` is 'S' for a file sent to the caller, 'R' for one received.
+// `direction` is kSent or kReceived.
 inline std::string LogLine(std::string_view date, char direction, std::uint64_t bytes, long seconds,
                            std::string_view name) {
   // Fields wider than their columns would shift the ones after them.
-  if (bytes > 999999999) bytes = 999999999;
+  if (bytes > kMaxBytes) bytes = kMaxBytes;
   if (seconds < 0) seconds = 0;
-  if (seconds > 99 * 3600 + 59 * 60 + 59) seconds = 99 * 3600 + 59 * 60 + 59;
+  if (seconds > kMaxSeconds) seconds = kMaxSeconds;
   char text[64];
   std::snprintf(text, sizeof text, "  %-9.9s%c%9llu %02ld:%02ld:%02ld ", std::string(date).c_str(),
                 direction, static_cast<unsigned long long>(bytes), seconds / 3600,
@@ -42,4 +63,4 @@ inline std::string LogLine(std::string_view date, char direction, std::uint64_t 
   return line + "\r\n";
 }
 
-}  // namespace taviron::tools
+}  // namespace taviron::bbs_files::transfer_log

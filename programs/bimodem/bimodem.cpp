@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "layers/file_layouts/transfer_log_line.h"
 #include "layers/platform/dos_path.h"
 #include "layers/platform/linux/linux_system_log.h"
 #include "programs/bimodem/bimodem_files.h"
-#include "layers/file_layouts/transfer_log_line.h"
 #include "programs/bimodem/protocol_run.h"
 #include "programs/bimodem/reporter.h"
 #include "programs/bimodem/transfer_watch.h"
@@ -30,6 +30,8 @@
 namespace fs = std::filesystem;
 using taviron::platform::DosPathResolver;
 using namespace taviron::tools;
+using taviron::bbs_files::transfer_log::LogDate;
+using taviron::bbs_files::transfer_log::LogLine;
 
 namespace {
 

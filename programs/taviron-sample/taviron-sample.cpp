@@ -220,10 +220,12 @@ std::string DoorConfigText() {
 
 // Two lines of an earlier session, which the door must pass over.
 std::string OldLogLines() {
-  const std::string date = taviron::tools::LogDate(std::time(nullptr) - 86400);
+  const std::string date = taviron::bbs_files::transfer_log::LogDate(std::time(nullptr) - 86400);
   return "BiModem log of the sample board\r\n" +
-         taviron::tools::LogLine(date, 'S', 23456, 14, "C:\\FILES\\COMM\\FOSSIL5.ZIP") +
-         taviron::tools::LogLine(date, 'R', 5120, 4, "C:\\BBS\\UPLOADS\\NEWS.TXT");
+         taviron::bbs_files::transfer_log::LogLine(date, 'S', 23456, 14,
+                                                   "C:\\FILES\\COMM\\FOSSIL5.ZIP") +
+         taviron::bbs_files::transfer_log::LogLine(date, 'R', 5120, 4,
+                                                   "C:\\BBS\\UPLOADS\\NEWS.TXT");
 }
 
 // Replaces a link or a file of ours; never removes a directory.
