@@ -229,8 +229,8 @@ std::string DoorProgram() {
   return self.substr(0, slash + 1) + "taviron";
 }
 
-bool RunDoor(const std::string& doorDir, const std::string& program, const LinePlan& plan,
-             bool telnet, std::string& error) {
+bool RunDoorOnLine(const std::string& doorDir, const std::string& program, const LinePlan& plan,
+                   bool telnet, std::string& error) {
   if (!InstallSignals(error)) return false;
   if (plan.kind == LinePlan::Kind::Socket) {
     return RunOnSocket(doorDir, program, plan, telnet, error);

@@ -31,7 +31,7 @@ std::string DoorProgram();
 
 // Runs the door in `doorDir` on the planned line until it has ended; false
 // with `error` when the door could not be started.
-bool RunDoor(const std::string& doorDir, const std::string& program, const LinePlan& plan,
-             bool telnet, std::string& error);
+bool RunDoorOnLine(const std::string& doorDir, const std::string& program, const LinePlan& plan,
+                   bool telnet, std::string& error);
 
 }  // namespace taviron::bridge

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   if (::access(program.c_str(), X_OK) != 0) return Refuse("the door " + program + " is missing", 1);
   if (!WriteDoorFiles(*door, call, error)) return Refuse(error, 1);
 
-  if (!RunDoor(options->doorDir, program, *plan, options->telnet, error)) {
+  if (!RunDoorOnLine(options->doorDir, program, *plan, options->telnet, error)) {
     return Refuse(error, 1);
   }
   if (!WriteBack(*host, *door, error)) return Refuse(error, 1);

@@ -1,6 +1,7 @@
 // The caller-service layer of the session fixtures: a connected caller with
-// the details a BBS gives, on the plain fake line or on a SpyLine, and a tiny
-// model of the caller's terminal for the few sequences these screens send.
+// the details a BBS gives, on the plain fake line or on a SpyLine, and a sketch
+// of the caller's screen (SketchedCallerScreen) for the few sequences these
+// screens send.
 #pragma once
 
 #include <array>
@@ -25,9 +26,9 @@ struct Spied : SpiedBench {
 
 // The caller's screen as far as these screens drive it: cursor moves, clear,
 // CR, LF and text; renditions and the bell change no cell.
-class CallerTerminal {
+class SketchedCallerScreen {
  public:
-  explicit CallerTerminal(std::string_view bytes) {
+  explicit SketchedCallerScreen(std::string_view bytes) {
     Clear();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const char byte = bytes[i];

@@ -13,11 +13,11 @@
 namespace taviron::services {
 namespace {
 
-using fixtures::CallerTerminal;
 using fixtures::Connected;
 using fixtures::kClear;
 using fixtures::kLineEnd;
 using fixtures::Sgr;
+using fixtures::SketchedCallerScreen;
 using fixtures::Spied;
 
 constexpr std::string_view kPrompt = "Press <ENTER> to continue.";
@@ -152,7 +152,7 @@ TEST(ShowHelp, CallersTerminalShowsThePageAndLeavesTheCursorOnThePrompt) {
   c.m.clock.Script({{.line = "\r"}});
   ShowHelp(c.s);
 
-  const CallerTerminal terminal(c.m.line.sent);
+  const SketchedCallerScreen terminal(c.m.line.sent);
   EXPECT_EQ(terminal.Row(1).substr(0, 32), "Welcome to Taviron Menu Program.");
   EXPECT_TRUE(terminal.Row(23).starts_with(kPrompt));
   EXPECT_EQ(terminal.CursorRow(), 23);

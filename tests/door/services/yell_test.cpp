@@ -14,8 +14,8 @@
 namespace taviron::services {
 namespace {
 
-using fixtures::CallerTerminal;
 using fixtures::Connected;
+using fixtures::SketchedCallerScreen;
 
 const std::string kBlank(80, ' ');
 const std::string kMarkers = [] {
@@ -213,7 +213,7 @@ TEST(YellToSysop, MarkersFillRowTwentyTwoOnBothSides) {
     // The last pause of cycle ten, before the closing wait.
     if (c.m.clock.sleeps.size() != 20 || !c.m.clock.waitTimeouts.empty()) return;
     local = c.m.screen.RowText(22);
-    callerRow = CallerTerminal(c.m.line.sent).Row(22);
+    callerRow = SketchedCallerScreen(c.m.line.sent).Row(22);
     for (int column = 1; column <= 8; ++column)
       colours.push_back(c.m.screen.At(22, column).foreground);
   };
