@@ -1,7 +1,7 @@
 // The file states of a ZMODEM session, driven by the frames of both sides.
 #include "programs/bimodem/batch_tracker.h"
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 namespace {
 
@@ -115,4 +115,4 @@ bool BatchTracker::AwaitsDrain() const {
   return false;
 }
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

@@ -13,7 +13,7 @@
 
 #include "programs/bimodem/zmodem_frames.h"
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 using Clock = std::chrono::steady_clock;
 
@@ -53,4 +53,4 @@ class BatchTracker {
   std::vector<TrackedFile> files_;
 };
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

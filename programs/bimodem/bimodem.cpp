@@ -29,7 +29,7 @@
 
 namespace fs = std::filesystem;
 using taviron::platform::DosPathResolver;
-using namespace taviron::tools;
+using namespace taviron::bimodem;
 using taviron::bbs_files::transfer_log::LogDate;
 using taviron::bbs_files::transfer_log::LogLine;
 

@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 std::vector<Outgoing> ReadList(const platform::DosPathResolver& resolver,
                                const std::string& listDosPath, Reporter& reporter) {
@@ -91,4 +91,4 @@ RawLine::~RawLine() {
   ::close(fd_);
 }
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

@@ -12,7 +12,7 @@
 
 #include <cerrno>
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 namespace {
 
@@ -195,4 +195,4 @@ ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
   return result;
 }
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

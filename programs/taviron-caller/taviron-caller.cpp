@@ -44,7 +44,7 @@ void Say(std::string_view text) {
 // (clearing the screen homes the cursor, as on a BBS terminal), everything
 // from 128 up as its code page 437 glyph.
 std::string Shown(std::string_view bytes) {
-  static taviron::tools::AnsiBbsTranslation bbs;
+  static taviron::caller::AnsiBbsTranslation bbs;
   std::string text;
   for (unsigned char byte : bbs.Translate(bytes)) {
     if (byte < 0x80) {
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   terminal.Raw();
   Say("caller's terminal on " + device + ", Ctrl-] leaves");
 
-  taviron::tools::ZmodemWatch zmodem;
+  taviron::caller::ZmodemWatch zmodem;
   while (true) {
     pollfd fds[2] = {{0, POLLIN, 0}, {line, POLLIN, 0}};
     // Bytes held as the possible start of a ZMODEM header are shown once the
@@ -199,12 +199,12 @@ int main(int argc, char** argv) {
       [[maybe_unused]] const ssize_t ignored = ::read(0, &key, 1);
       break;
     }
-    const taviron::tools::ZmodemWatch::Seen seen =
+    const taviron::caller::ZmodemWatch::Seen seen =
         zmodem.Take(std::string_view(buffer, static_cast<std::size_t>(got)));
     WriteAll(1, Shown(seen.shown));
-    if (seen.header == taviron::tools::ZmodemHeader::None) continue;
+    if (seen.header == taviron::caller::ZmodemHeader::None) continue;
     terminal.Cooked();
-    if (seen.header == taviron::tools::ZmodemHeader::SenderStart) {
+    if (seen.header == taviron::caller::ZmodemHeader::SenderStart) {
       Say("ZMODEM download: receiving into " + downloads.string());
       const int status = RunOnLine(line, {"rz", "-b", "-u", "-E"}, downloads);
       Say(status == 0 ? "download done" : "download failed");
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
       const int status = RunOnLine(line, files, uploads);
       Say(status == 0 ? "upload done" : "upload failed");
     } else {
-      WriteAll(line, taviron::tools::kZmodemCancel);
+      WriteAll(line, taviron::caller::kZmodemCancel);
       Say("the BBS waits for uploads; none to send, cancelled");
     }
     terminal.Raw();

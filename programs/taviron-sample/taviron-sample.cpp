@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 namespace exitinfo = taviron::bbs_files::exitinfo;
 namespace flsearch = taviron::bbs_files::flsearch;
 namespace limits = taviron::bbs_files::limits;
-using taviron::tools::ByteRecord;
-using taviron::tools::ZipArchive;
+using taviron::sample::ByteRecord;
+using taviron::sample::ZipArchive;
 
 namespace {
 

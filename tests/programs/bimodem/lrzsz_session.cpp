@@ -13,7 +13,7 @@
 
 #include "tests/support/e2e/line_io.h"
 
-namespace taviron::tools::test {
+namespace taviron::bimodem::test {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::filesystem::path PatternFile(const std::filesystem::path& directory, const 
   return path;
 }
 
-}  // namespace taviron::tools::test
+}  // namespace taviron::bimodem::test

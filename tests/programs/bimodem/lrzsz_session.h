@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace taviron::tools::test {
+namespace taviron::bimodem::test {
 
 struct Chunk {
   bool fromSender;
@@ -30,4 +30,4 @@ RecordedSession RecordSession(const std::vector<std::filesystem::path>& files,
 std::filesystem::path PatternFile(const std::filesystem::path& directory, const std::string& name,
                                   std::size_t size);
 
-}  // namespace taviron::tools::test
+}  // namespace taviron::bimodem::test

@@ -138,7 +138,7 @@ void PacingCaller::FromLine(std::string_view bytes, Time now) {
       StartPeer(true);
     } else if (!Starts(scanned_, bytes, kReceiverReady).empty()) {
       if (uploads_.empty()) {
-        toLine_ += tools::kZmodemCancel;
+        toLine_ += taviron::caller::kZmodemCancel;
       } else {
         StartPeer(false);
       }
