@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::fixtures {
 

@@ -10,7 +10,7 @@
 
 #include "door/dual_console/console.h"
 #include "tests/door/control/menu_bytes.h"
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::startup {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::startup {
 namespace {

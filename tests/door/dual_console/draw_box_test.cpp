@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/dual_console/console.h"
-#include "tests/support/console_bench.h"
+#include "tests/support/console_fixtures.h"
 
 namespace taviron::dual_console {
 namespace {

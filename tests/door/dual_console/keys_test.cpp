@@ -7,7 +7,7 @@
 
 #include "door/dual_console/console.h"
 #include "door/dual_console/status_line.h"
-#include "tests/support/console_bench.h"
+#include "tests/support/console_fixtures.h"
 
 namespace taviron::dual_console {
 namespace {

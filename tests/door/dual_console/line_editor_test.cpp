@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/dual_console/console.h"
-#include "tests/support/console_bench.h"
+#include "tests/support/console_fixtures.h"
 
 namespace taviron::dual_console {
 namespace {

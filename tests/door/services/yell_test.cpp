@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/caller_bench.h"
+#include "tests/support/caller_fixtures.h"
 #include "tests/support/line_bytes.h"
 
 namespace taviron::services {

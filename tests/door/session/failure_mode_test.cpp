@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/session/session.h"
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "tests/support/bbs_fixtures.h"
 #include "tests/support/line_bytes.h"
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::startup {
 namespace {

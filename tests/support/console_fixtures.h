@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::fixtures {
 

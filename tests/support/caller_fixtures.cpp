@@ -1,5 +1,5 @@
 // The caller-service layer of the session fixtures.
-#include "tests/support/caller_bench.h"
+#include "tests/support/caller_fixtures.h"
 
 namespace taviron::fixtures {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::fixtures {
 

@@ -1,5 +1,5 @@
 // The console layer of the session fixtures.
-#include "tests/support/console_bench.h"
+#include "tests/support/console_fixtures.h"
 
 #include "door/dual_console/status_line.h"
 

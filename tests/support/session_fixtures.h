@@ -1,7 +1,7 @@
 // The base of the session fixtures: a session of the door on a fake machine.
 // The layers above it add what one subsystem's tests need:
-//   ConsoleBench                 console tests       (console_bench.h)
-//   Connected, Spied             caller services     (caller_bench.h)
+//   ConsoleBench                 console tests       (console_fixtures.h)
+//   Connected, Spied             caller services     (caller_fixtures.h)
 // SpiedBench, beside it, puts a SpyLine in place of the machine's line.
 //   AreaDoor                     file areas          (area_fixtures.h)
 //   TransferBench                download check      (transfer_fixtures.h)

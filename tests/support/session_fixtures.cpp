@@ -1,5 +1,5 @@
 // The base session fixture and the spy line.
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::fixtures {
 namespace {
