@@ -16,11 +16,11 @@ namespace taviron::fixtures {
 // layout and the clock's minute already seen, so no wait counts a minute.
 void PrepareCaller(Session& session, bool remote);
 
-struct Connected : SessionBench {
-  explicit Connected(bool remote = true) : SessionBench(remote) { PrepareCaller(s, remote); }
+struct Connected : SessionFixture {
+  explicit Connected(bool remote = true) : SessionFixture(remote) { PrepareCaller(s, remote); }
 };
 
-struct Spied : SpiedBench {
+struct Spied : SpiedFixture {
   Spied() { PrepareCaller(s, true); }
 };
 

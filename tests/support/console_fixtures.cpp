@@ -5,12 +5,12 @@
 
 namespace taviron::fixtures {
 
-void ConsoleBench::StartClock() {
+void ConsoleFixture::StartClock() {
   dual_console::CheckClock(s);
   s.clock.minuteChanged = false;
 }
 
-std::string ConsoleBench::Colours(int row, int column, int length) const {
+std::string ConsoleFixture::Colours(int row, int column, int length) const {
   std::string codes;
   for (int c = column; c < column + length; ++c) {
     const platform::Cell& cell = m.screen.At(row, c);

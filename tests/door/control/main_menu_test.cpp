@@ -17,8 +17,8 @@ namespace {
 
 using expected::MenuBytes;
 
-struct MenuFixture : fixtures::SessionBench {
-  explicit MenuFixture(bool remote) : SessionBench(remote) {
+struct MenuFixture : fixtures::SessionFixture {
+  explicit MenuFixture(bool remote) : SessionFixture(remote) {
     s.caller.userName = "Jane Doe";
     s.caller.city = "Springfield";
   }

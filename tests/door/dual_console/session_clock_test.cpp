@@ -12,14 +12,14 @@
 namespace taviron::dual_console {
 namespace {
 
-using fixtures::ConsoleBench;
+using fixtures::ConsoleFixture;
 using fixtures::EndReasonOf;
 
 constexpr char kWarning5[] = "\x1B[2;50HWARNING! Only 5 minutes left!";
 constexpr char kWarning2[] = "\x1B[2;50HWARNING! Only 2 minutes left!";
 
 TEST(CheckClock, FirstCheckCountsTheFirstMinute) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.m.clock.SetTime(9, 5, 42);
   CheckClock(bench.s);
   EXPECT_EQ(bench.s.clock.minutesUsed, 0);
@@ -60,7 +60,7 @@ class ClockCases : public ::testing::TestWithParam<ClockCase> {};
 
 TEST_P(ClockCases, CountsWarnsAndEnds) {
   const ClockCase& c = GetParam();
-  ConsoleBench bench;
+  ConsoleFixture bench;
   Session& session = bench.s;
   session.clock.minutesAllowed = static_cast<std::int16_t>(c.allowed);
   session.screenTag = c.screenTag;
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckClock, ThirtyMinutesEndAtTheThirtiethChange) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.s.clock.minutesAllowed = 30;
   CheckClock(bench.s);
   for (int change = 1; change < 30; ++change) {
@@ -142,7 +142,7 @@ TEST(CheckClock, ThirtyMinutesEndAtTheThirtiethChange) {
 // MinutesUsed is a 16-bit field: the clock's steps stop at its top instead
 // of wrapping round to -32768, which would give the caller time back.
 TEST(CheckClock, MinutesStopAtTheTopOfTheField) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.s.clock.minutesAllowed = 100;
   CheckClock(bench.s);
   bench.s.clock.minutesUsed = 32766;
@@ -156,7 +156,7 @@ TEST(CheckClock, MinutesStopAtTheTopOfTheField) {
 }
 
 TEST(CheckClock, WarningOnBothSidesInTheCurrentColours) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.s.clock.minutesAllowed = 6;
   bench.s.screenTag = "MAIN";
   bench.StartClock();
@@ -177,7 +177,7 @@ TEST(CheckClock, WarningOnBothSidesInTheCurrentColours) {
 }
 
 TEST(CheckClock, WarningWithoutTheMainScreenLeavesTheScreen) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.s.clock.minutesAllowed = 6;
   bench.StartClock();
   bench.m.clock.secondsOfDay += 60;

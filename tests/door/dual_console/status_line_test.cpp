@@ -11,7 +11,7 @@
 namespace taviron::dual_console {
 namespace {
 
-using fixtures::ConsoleBench;
+using fixtures::ConsoleFixture;
 
 // An expected status row: characters and colour letters (see ColourCode),
 // blank in black on grey until items are put on it.
@@ -30,7 +30,7 @@ class ExpectedRow {
   std::string colours_ = std::string(80, 'k');
 };
 
-void ExpectRow(const ConsoleBench& bench, const ExpectedRow& expected) {
+void ExpectRow(const ConsoleFixture& bench, const ExpectedRow& expected) {
   EXPECT_EQ(bench.Cells(25, 1, 80), expected.Text());
   EXPECT_EQ(bench.Colours(25, 1, 80), expected.Colours());
 }
@@ -52,7 +52,7 @@ void FillCaller(Session& session) {
 }
 
 // Shows the layout `mode` by stepping from the one before it.
-void Show(ConsoleBench& bench, int mode) {
+void Show(ConsoleFixture& bench, int mode) {
   bench.s.statusMode = mode == 1 ? 4 : mode - 1;
   ShowStatusLine(bench.s);
   ASSERT_EQ(bench.s.statusMode, mode);
@@ -60,7 +60,7 @@ void Show(ConsoleBench& bench, int mode) {
 
 TEST(StatusLine, HotKeyLayout) {
   for (bool wantsChat : {false, true}) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     FillCaller(bench.s);
     bench.s.wantsChat = wantsChat;
     Show(bench, 1);
@@ -72,7 +72,7 @@ TEST(StatusLine, HotKeyLayout) {
 }
 
 TEST(StatusLine, CountersLayout) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   FillCaller(bench.s);
   bench.s.wantsChat = true;  // no marker on this layout
   Show(bench, 2);
@@ -88,7 +88,7 @@ TEST(StatusLine, CountersLayout) {
 }
 
 TEST(StatusLine, LineAndTimeLayout) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   FillCaller(bench.s);
   bench.s.wantsChat = true;
   Show(bench, 3);
@@ -107,7 +107,7 @@ TEST(StatusLine, LineAndTimeLayout) {
 
 TEST(StatusLine, CallerLayoutWithTheMarkerOverALongCity) {
   for (bool wantsChat : {false, true}) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     FillCaller(bench.s);
     bench.s.wantsChat = wantsChat;
     Show(bench, 4);
@@ -125,7 +125,7 @@ TEST(StatusLine, CallerLayoutWithTheMarkerOverALongCity) {
 }
 
 TEST(StatusLine, EmptyTextsStillDraw) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   Show(bench, 4);
   EXPECT_EQ(bench.Cells(25, 1, 80), std::string(35, ' ') + "\xB3" + std::string(44, ' '));
   Show(bench, 3);
@@ -133,7 +133,7 @@ TEST(StatusLine, EmptyTextsStillDraw) {
 }
 
 TEST(StatusLine, F1CyclesAndRedrawKeepsTheLayout) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   FillCaller(bench.s);
   Show(bench, 2);
   const std::string counters = bench.Cells(25, 1, 80);
@@ -156,7 +156,7 @@ TEST(StatusLine, F1CyclesAndRedrawKeepsTheLayout) {
 
 TEST(StatusLine, OutsideTheLayoutsNothingIsDrawn) {
   for (int mode : {0, 5, -1}) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     bench.s.statusMode = mode;
     const auto generation = bench.m.screen.Generation();
     ShowStatusLine(bench.s);
@@ -167,7 +167,7 @@ TEST(StatusLine, OutsideTheLayoutsNothingIsDrawn) {
 }
 
 TEST(StatusLine, NeverSentToTheCaller) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   FillCaller(bench.s);
   bench.s.statusMode = 3;
   bench.s.clock.minuteChanged = true;
@@ -183,7 +183,7 @@ TEST(RefreshTimeLeft, RewritesTheMinutesAndRestoresTheScreen) {
     std::string shown;  // from column 72
   } const cases[] = {{9, " 9 "}, {0, " 0 "}, {-4, "-4 "}, {120, " 120 "}};
   for (const Case& c : cases) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     FillCaller(bench.s);
     Show(bench, 3);
     bench.s.clock.minutesUsed = static_cast<std::int16_t>(10 - c.left);
@@ -211,7 +211,7 @@ TEST(RefreshTimeLeft, OnlyInTheTimeLayoutAfterAChange) {
     bool changed;
   } const cases[] = {{3, false}, {1, true}, {2, true}, {4, true}, {0, true}};
   for (const Case& c : cases) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     bench.s.statusMode = c.mode;
     bench.s.clock.minuteChanged = c.changed;
     const auto generation = bench.m.screen.Generation();
@@ -222,7 +222,7 @@ TEST(RefreshTimeLeft, OnlyInTheTimeLayoutAfterAChange) {
 }
 
 TEST(RefreshTimeLeft, ACursorPastTheLastColumnStillWraps) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   Show(bench, 3);
   auto& screen = bench.m.screen;
   screen.SetColour(14, 1);

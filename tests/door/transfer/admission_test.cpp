@@ -47,7 +47,7 @@ class Admission : public ::testing::Test {
       if (Row(row) == text) return row;
     return 0;
   }
-  fixtures::TransferBench bench;
+  fixtures::TransferFixture bench;
 };
 
 TEST_F(Admission, ListsSizesTotalsAndTheEstimateThenAborts) {
@@ -138,7 +138,7 @@ TEST_F(Admission, AnEntryWhoseFileHasGoneListsNothingButCountsAsAnEntry) {
   EXPECT_EQ(bench.m.line.sent.find("\\"), std::string::npos);
 
   // The same entry still counts in the file rule: 2 + 2 entries is above 3.
-  fixtures::TransferBench second;
+  fixtures::TransferFixture second;
   second.PutAreaFile("KEPT.ZIP", 2000);
   second.s.caller.downloads = 2;
   second.Select({"gone.zip", "kept.zip"});
@@ -156,7 +156,7 @@ TEST_F(Admission, SmallSizesAddUpInThousandBytes) {
   CheckDownloadAdmission(bench.s);
   EXPECT_EQ(Row(5), "             1          .001");
 
-  fixtures::TransferBench two;
+  fixtures::TransferFixture two;
   two.PutAreaFile("HALF.ZIP", 500);
   two.PutAreaFile("MORE.ZIP", 1500);
   two.Select({"half.zip", "more.zip"});
@@ -168,7 +168,7 @@ TEST_F(Admission, SmallSizesAddUpInThousandBytes) {
 struct RefusalCase {
   const char* what;
   std::size_t bytes;
-  void (*setUp)(fixtures::TransferBench&);
+  void (*setUp)(fixtures::TransferFixture&);
   std::vector<std::string> message;  // empty: no refusal
 };
 
@@ -180,7 +180,7 @@ class Refusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusals, ShowTheFirstRuleThatRefuses) {
   const RefusalCase& c = GetParam();
-  fixtures::TransferBench bench;
+  fixtures::TransferFixture bench;
   bench.PutAreaFile("FILE.ZIP", c.bytes);
   bench.Select({"file.zip"});
   if (c.setUp) c.setUp(bench);
@@ -307,7 +307,7 @@ TEST_F(Admission, TheConfirmationKeys) {
        false},
   };
   for (const auto& c : cases) {
-    fixtures::TransferBench b;
+    fixtures::TransferFixture b;
     b.PutAreaFile("FILE.ZIP", 1000);
     b.Select({"file.zip"});
     b.s.logoffAfterDownload = true;

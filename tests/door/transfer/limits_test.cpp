@@ -60,7 +60,7 @@ TEST(LimitsSelection, ARecordCutShortContributesNothing) {
 }
 
 TEST(LimitsFileReading, ReadsTheSystemDirectoryFile) {
-  fixtures::TransferBench bench;
+  fixtures::TransferFixture bench;
   bench.s.caller.securityLevel = 25;
   bench.m.files.Put(fixtures::kLimitsPath,
                     LimitsFile({{10, 1, 2}, {20, 3, 4}, {30, 5, 6}}) + std::string(30, '\x01'));
@@ -72,7 +72,7 @@ TEST(LimitsFileReading, ReadsTheSystemDirectoryFile) {
 
 TEST(LimitsFileReading, AMissingOrUnreadableFileHasNoRecords) {
   for (bool exists : {false, true}) {
-    fixtures::TransferBench bench;
+    fixtures::TransferFixture bench;
     if (exists) {
       bench.m.files.Put(fixtures::kLimitsPath, LimitsFile({{0, 9, 9}}));
       bench.m.files.MakeUnreadable(fixtures::kLimitsPath);
