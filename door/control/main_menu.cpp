@@ -107,8 +107,9 @@ void DrawMainMenu(Session& session) {
     dual_console::PrintAt(session, line.row, 14, line.text, dual_console::kSameLine);
   }
 
-  // Stepping from 4 makes ShowStatusLine draw the hot-key layout.
-  session.statusMode = 4;
+  // ShowStatusLine steps on before it draws: from the layout before the
+  // hot-key line, so that every drawing of the menu shows that line.
+  session.statusLayout = PreviousLayout(StatusLayout::HotKeys);
   dual_console::ShowStatusLine(session);
   dual_console::DrainOutput(session);
   ShowLocalBox(session);

@@ -6,6 +6,7 @@
 
 #include "door/session/failure.h"
 #include "door/session/records.h"
+#include "door/session/screen_state.h"
 #include "layers/platform/platform.h"
 
 namespace taviron {
@@ -25,7 +26,7 @@ struct Session {
   std::vector<bool> selectableMarks;
 
   bool remoteMode = false;
-  int statusMode = 0;
+  StatusLayout statusLayout = StatusLayout::None;
   bool wantsChat = false;
   std::string screenTag;
   FailureMode failureMode = FailureMode::GeneralError;

@@ -16,7 +16,7 @@ void PrepareCaller(Session& session, bool remote) {
   session.clock.minutesAllowed = 60;
   session.clock.minutesUsed = 0;
   session.clock.lastMinuteStamp = "12:00";
-  session.statusMode = 1;
+  session.statusLayout = StatusLayout::HotKeys;
   session.screenTag = "MAIN";
 }
 
