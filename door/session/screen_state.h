@@ -1,5 +1,5 @@
-// What the local screen shows that more than one subsystem looks at: the
-// layout of the sysop's status row.
+// What the screens show that more than one subsystem looks at: the layout
+// of the sysop's status row and the screen the clock's warnings belong on.
 #pragma once
 
 namespace taviron {
@@ -42,5 +42,10 @@ constexpr StatusLayout PreviousLayout(StatusLayout layout) {
   }
   return StatusLayout::None;
 }
+
+// The screen the clock's warnings are shown on. None until the main menu is
+// first drawn; the menu marks itself MainMenu and no screen marks itself
+// anything else, so from then on the warnings come wherever the caller is.
+enum class ScreenTag { None, MainMenu };
 
 }  // namespace taviron

@@ -28,7 +28,7 @@ struct Session {
   bool remoteMode = false;
   StatusLayout statusLayout = StatusLayout::None;
   bool wantsChat = false;
-  std::string screenTag;
+  ScreenTag screenTag = ScreenTag::None;
   FailureMode failureMode = FailureMode::GeneralError;
   bool readErrorFlag = false;
   bool logoffAfterDownload = false;

@@ -17,7 +17,7 @@ void PrepareCaller(Session& session, bool remote) {
   session.clock.minutesUsed = 0;
   session.clock.lastMinuteStamp = "12:00";
   session.statusLayout = StatusLayout::HotKeys;
-  session.screenTag = "MAIN";
+  session.screenTag = ScreenTag::MainMenu;
 }
 
 }  // namespace taviron::fixtures

@@ -46,7 +46,7 @@ TEST(DrawMainMenu, LocalScreenShowsTheMenuWithTheHotKeyLine) {
   MenuFixture f(true);
   DrawMainMenu(f.s);
   const auto& screen = f.m.screen;
-  EXPECT_EQ(f.s.screenTag, "MAIN");
+  EXPECT_EQ(f.s.screenTag, ScreenTag::MainMenu);
   EXPECT_EQ(f.s.statusLayout, StatusLayout::HotKeys);
   for (int column = 1; column <= 80; ++column) {
     EXPECT_EQ(screen.At(1, column).foreground, 0);
