@@ -57,6 +57,7 @@ TEST_F(Admission, ListsSizesTotalsAndTheEstimateThenAborts) {
   bench.s.statusLayout = StatusLayout::HotKeys;
   bench.m.screen.MoveCursor(20, 1);
   bench.m.screen.Print("what the menu left");
+  bench.s.readErrorFlag = true;  // a failure passed over before the check
 
   CheckDownloadAdmission(bench.s);
 
@@ -99,7 +100,10 @@ TEST_F(Admission, ListsSizesTotalsAndTheEstimateThenAborts) {
 
   EXPECT_TRUE(bench.m.shell.commands.empty());
   EXPECT_EQ(bench.s.downloads.count, 1);
+  // Failures are passed over from the reading of LIMITS.BBS on, and the
+  // check goes on with the flag clear.
   EXPECT_EQ(bench.s.failureMode, FailureMode::FlagAndContinue);
+  EXPECT_FALSE(bench.s.readErrorFlag);
 }
 
 TEST_F(Admission, NothingSelectedGoesStraightToTheConfirmation) {
