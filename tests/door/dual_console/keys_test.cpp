@@ -128,10 +128,10 @@ TEST(WaitForEnter, AltHEndsTheSessionEvenWithACallersByteInTheSamePoll) {
 TEST(WaitForEnter, F1ChangesTheStatusLineAndWaitsOn) {
   ConsoleFixture bench;
   bench.StartClock();
-  bench.s.statusMode = 1;
+  bench.s.statusLayout = StatusLayout::HotKeys;
   bench.m.clock.Script(fake::TypedLocally({kF1, "\r"}));
   EXPECT_EQ(WaitForEnter(bench.s, kEnterOnly), kAnswerEnter);
-  EXPECT_EQ(bench.s.statusMode, 2);
+  EXPECT_EQ(bench.s.statusLayout, StatusLayout::Counters);
   EXPECT_EQ(bench.Cells(25, 1, 11), "UpLoad Kb: ");
 }
 
@@ -141,7 +141,7 @@ TEST(WaitForEnter, ShowsTheNewMinutesLeftBeforeWaitingThroughTheMinute) {
   ConsoleFixture bench;
   bench.m.clock.SetTime(12, 0, 59);
   bench.StartClock();
-  bench.s.statusMode = 2;
+  bench.s.statusLayout = StatusLayout::Counters;
   ShowStatusLine(bench.s);  // to the time layout
   std::vector<std::string> shownAtEachWait;
   bench.m.clock.onWait = [&] { shownAtEachWait.push_back(bench.Cells(25, 72, 4)); };
@@ -154,7 +154,7 @@ TEST(WaitForEnter, ShowsTheNewMinutesLeftBeforeWaitingThroughTheMinute) {
 TEST(WaitForEnter, KeepsTheClockWhileWaiting) {
   ConsoleFixture bench;
   bench.StartClock();
-  bench.s.statusMode = 3;
+  bench.s.statusLayout = StatusLayout::LineAndTime;
   bench.m.clock.Script({{.advanceSeconds = 60}, {.keys = {"\r"}, .advanceSeconds = 60}});
   EXPECT_EQ(WaitForEnter(bench.s, kEnterOnly), kAnswerEnter);
   EXPECT_EQ(bench.s.clock.minutesUsed, 2);

@@ -181,7 +181,7 @@ TEST(EditLine, LocalModeSendsAndFlushesNothing) {
 TEST(EditLine, F1RestoresFieldColoursAndCursor) {
   ConsoleFixture bench;
   AtField(bench);
-  bench.s.statusMode = 1;
+  bench.s.statusLayout = StatusLayout::HotKeys;
   struct Seen {
     int row, column, foreground, background;
     bool visible;
@@ -196,7 +196,7 @@ TEST(EditLine, F1RestoresFieldColoursAndCursor) {
                               Concat(fake::TypedLocally({kF1}), fake::TypedByCaller("c\r"))));
   EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "abc");
 
-  EXPECT_EQ(bench.s.statusMode, 2);
+  EXPECT_EQ(bench.s.statusLayout, StatusLayout::Counters);
   EXPECT_EQ(bench.Cells(25, 1, 11), "UpLoad Kb: ");
   // The wait after F1 (the fourth) sees the field as it was before.
   ASSERT_GE(seen.size(), 4u);
@@ -213,10 +213,10 @@ TEST(EditLine, F1RestoresFieldColoursAndCursor) {
 TEST(EditLine, HotKeysAreTakenFromTheLocalKeyEvenWhenTheCallerTypes) {
   ConsoleFixture bench;
   AtField(bench);
-  bench.s.statusMode = 1;
+  bench.s.statusLayout = StatusLayout::HotKeys;
   bench.m.clock.Script({{.line = "x", .keys = {kF1}}, {.line = "\r"}});
   EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "x");
-  EXPECT_EQ(bench.s.statusMode, 2);
+  EXPECT_EQ(bench.s.statusLayout, StatusLayout::Counters);
 
   ConsoleFixture other;
   AtField(other);
@@ -237,7 +237,7 @@ TEST(EditLine, AltHEndsTheSession) {
 TEST(EditLine, TimeLeftRefreshKeepsTheField) {
   ConsoleFixture bench;
   AtField(bench);
-  bench.s.statusMode = 3;
+  bench.s.statusLayout = StatusLayout::LineAndTime;
   // A change of minute while waiting, then a key: the refresh runs first.
   bench.m.clock.Script({{.advanceSeconds = 60}, {.line = "a"}, {.line = "\r"}});
   EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "a");

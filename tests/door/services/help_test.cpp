@@ -143,7 +143,7 @@ TEST(ShowHelp, LocalPageScrollsAboveTheStatusLine) {
     EXPECT_EQ(screen.CursorColumn(), static_cast<int>(kPrompt.size()) + 1);
     EXPECT_TRUE(screen.RowText(25).starts_with(" <F1 = Toggle Status Border>"));
     EXPECT_EQ(screen.RowText(25).substr(68, 12), " Wants Chat ");
-    EXPECT_EQ(c.s.statusMode, 1);
+    EXPECT_EQ(c.s.statusLayout, StatusLayout::HotKeys);
   }
 }
 
@@ -195,7 +195,7 @@ TEST(ShowHelp, EnterFromEitherSideEndsItAfterOtherKeys) {
     ShowHelp(c.s);
 
     EXPECT_EQ(c.m.clock.waitTimeouts.size(), 3u);
-    EXPECT_EQ(c.s.statusMode, 2);  // F1 still moves the status line on
+    EXPECT_EQ(c.s.statusLayout, StatusLayout::Counters);  // F1 still moves the status line on
   }
 }
 

@@ -120,7 +120,7 @@ TEST_P(LocalAnswer, EndsTheYellInTheFirstCycle) {
   EXPECT_EQ(c.m.clock.sleeps.size(), 1u);  // found by the check after the pause
   EXPECT_EQ(c.m.beeper.beeps, 1);
   EXPECT_TRUE(c.m.keyboard.keys.empty());
-  EXPECT_EQ(c.s.statusMode, 1);  // F1 is no hot key here
+  EXPECT_EQ(c.s.statusLayout, StatusLayout::HotKeys);  // F1 is no hot key here
   for (int row : {21, 22, 23}) EXPECT_EQ(c.m.screen.RowText(row), kBlank) << "row " << row;
 
   const std::string& sent = c.m.line.sent;

@@ -54,9 +54,10 @@ TEST_F(Admission, ListsSizesTotalsAndTheEstimateThenAborts) {
   bench.PutAreaFile("GAME.ZIP", 1500);
   bench.Select({"game.zip"});
   bench.m.clock.Script({{.line = "a"}});
-  bench.s.statusMode = 1;
+  bench.s.statusLayout = StatusLayout::HotKeys;
   bench.m.screen.MoveCursor(20, 1);
   bench.m.screen.Print("what the menu left");
+  bench.s.readErrorFlag = true;  // a failure passed over before the check
 
   CheckDownloadAdmission(bench.s);
 
@@ -99,7 +100,10 @@ TEST_F(Admission, ListsSizesTotalsAndTheEstimateThenAborts) {
 
   EXPECT_TRUE(bench.m.shell.commands.empty());
   EXPECT_EQ(bench.s.downloads.count, 1);
+  // Failures are passed over from the reading of LIMITS.BBS on, and the
+  // check goes on with the flag clear.
   EXPECT_EQ(bench.s.failureMode, FailureMode::FlagAndContinue);
+  EXPECT_FALSE(bench.s.readErrorFlag);
 }
 
 TEST_F(Admission, NothingSelectedGoesStraightToTheConfirmation) {
@@ -320,7 +324,7 @@ TEST_F(Admission, TheConfirmationKeys) {
 }
 
 TEST_F(Admission, TheSysopsHotKeysWorkAtTheConfirmation) {
-  bench.s.statusMode = 1;
+  bench.s.statusLayout = StatusLayout::HotKeys;
   bench.m.clock.Script({{.keys = {fake::kF1}}, {.keys = {fake::kAltH}}});
   try {
     CheckDownloadAdmission(bench.s);
@@ -328,7 +332,7 @@ TEST_F(Admission, TheSysopsHotKeysWorkAtTheConfirmation) {
   } catch (const SessionEnded& ended) {
     EXPECT_EQ(ended.reason, EndReason::SysopHangUp);
   }
-  EXPECT_EQ(bench.s.statusMode, 2);
+  EXPECT_EQ(bench.s.statusLayout, StatusLayout::Counters);
   EXPECT_TRUE(bench.m.shell.commands.empty());
 }
 
