@@ -21,9 +21,12 @@
 #include "layers/telnet/pseudo_terminal.h"
 #include "layers/telnet/telnet_codec.h"
 #include "programs/taviron-telnetd/door_process.h"
-#include "programs/taviron-telnetd/node_lock.h"
+#include "layers/process/node_lock.h"
 
 namespace taviron::telnetd {
+
+using process::NodeLock;
+using process::TakeFreeNode;
 
 namespace {
 
