@@ -8,7 +8,6 @@
 // none. Ctrl-] leaves.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 
 #include "layers/platform/linux/files/write_all.h"
 #include "layers/platform/linux/terminal/cp437.h"
+#include "layers/process/child_process.h"
 #include "programs/taviron-caller/ansi_bbs.h"
 #include "programs/taviron-caller/zmodem_watch.h"
 
@@ -99,22 +99,20 @@ class TerminalMode {
   bool active_;
 };
 
-// Runs an lrzsz program with its standard input and output on the line.
+// Runs an lrzsz program with its standard input and output on the line and
+// its messages on this terminal; its exit code.
 int RunOnLine(int line, const std::vector<std::string>& arguments, const fs::path& directory) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(line, 0);
-    ::dup2(line, 1);
-    if (::chdir(directory.c_str()) == 0) ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return child > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  taviron::process::ChildSpec spec;
+  spec.program = arguments.front();
+  spec.argv = arguments;
+  spec.directory = directory.string();
+  spec.standardInput = spec.standardOutput = line;
+  spec.standardError = taviron::process::kSameAsParent;
+  spec.grouping = taviron::process::Grouping::Shared;
+  std::string error;
+  taviron::process::ChildProcess program = taviron::process::ChildProcess::Start(spec, error);
+  if (!program.Started()) return -1;
+  return taviron::process::ExitCode(program.WaitForExit());
 }
 
 std::vector<std::string> FilesIn(const fs::path& directory) {

@@ -15,6 +15,7 @@
 
 #include "layers/file_layouts/layouts.h"
 #include "layers/file_layouts/transfer_log_line.h"
+#include "layers/process/child_process.h"
 #include "programs/taviron-sample/byte_record.h"
 #include "programs/taviron-sample/zip_archive.h"
 
@@ -235,13 +236,6 @@ void Link(const fs::path& target, const fs::path& link) {
   fs::create_symlink(target, link);
 }
 
-fs::path DefaultTransferProgram(const char* argv0) {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) self = fs::absolute(argv0);
-  return self.parent_path() / "bimodem";
-}
-
 void WriteSample(const fs::path& root, bool remote, const fs::path& transferProgram) {
   const fs::path door = root / "door";
   const fs::path c = root / "c";
@@ -289,7 +283,7 @@ int Help() {
 int main(int argc, char** argv) {
   std::string dir;
   bool remote = false;
-  fs::path transferProgram = DefaultTransferProgram(argv[0]);
+  fs::path transferProgram = taviron::process::ProgramBesideSelf("bimodem");
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--version") {
