@@ -20,17 +20,19 @@
 #include <vector>
 
 #include "layers/command_line/command_line.h"
+#include "layers/file_layouts/transfer_log_line.h"
 #include "layers/platform/dos_path.h"
 #include "layers/platform/linux/linux_system_log.h"
 #include "programs/bimodem/bimodem_files.h"
-#include "programs/bimodem/bimodem_log.h"
 #include "programs/bimodem/protocol_run.h"
 #include "programs/bimodem/reporter.h"
 #include "programs/bimodem/transfer_watch.h"
 
 namespace fs = std::filesystem;
 using taviron::platform::DosPathResolver;
-using namespace taviron::tools;
+using namespace taviron::bimodem;
+using taviron::bbs_files::transfer_log::LogDate;
+using taviron::bbs_files::transfer_log::LogLine;
 
 namespace {
 
@@ -40,7 +42,7 @@ constexpr char kProgram[] = "bimodem";
 
 constexpr const char* kUsage =
     "usage: bimodem [/U @LIST] [--log DOSPATH] [--line DEVICE] [--uploads DOSPATH] "
-    "[--wait SECONDS]\n";
+    "[--wait SECONDS] [--escape]\n";
 
 constexpr const char* kHelp =
     "Sends the files of a transfer list to the caller with ZMODEM (lrzsz's sz), then\n"
@@ -51,6 +53,8 @@ constexpr const char* kHelp =
     "  --line DEVICE     the caller's line (the COM1 entry here, else /dev/ttyS0)\n"
     "  --uploads DOSPATH where uploads go (C:\\BBS\\UPLOADS)\n"
     "  --wait SECONDS    how long the caller's program may take to answer (30)\n"
+    "  --escape          control characters escaped both ways (sz -e, rz -e), for\n"
+    "                    a host that changes them on the line (LF to CR LF)\n"
     "  -h, --help        this text\n"
     "  --version         the program's version\n"
     "Each option's value may also follow an equals sign (--wait=60).\n"
@@ -72,17 +76,18 @@ struct Options {
   std::string line;
   std::string uploads = "C:\\BBS\\UPLOADS";
   int waitSeconds = 30;
+  // Both sides escape every control character, so a line that turns LF into
+  // CR LF or eats XON and XOFF carries the session unharmed.
+  bool escape = false;
   bool help = false;
   bool version = false;
 };
 
 std::optional<Options> Parse(int argc, char** argv, std::string& error) {
-  static constexpr cl::OptionSpec kSpecs[] = {{"log", cl::Takes::Value},
-                                              {"line", cl::Takes::Value},
-                                              {"uploads", cl::Takes::Value},
-                                              {"wait", cl::Takes::Value},
-                                              cl::kHelpOption,
-                                              cl::kVersionOption};
+  static constexpr cl::OptionSpec kSpecs[] = {
+      {"log", cl::Takes::Value},  {"line", cl::Takes::Value},     {"uploads", cl::Takes::Value},
+      {"wait", cl::Takes::Value}, {"escape", cl::Takes::Nothing}, cl::kHelpOption,
+      cl::kVersionOption};
   const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
   if (!line) return std::nullopt;
   Options options;
@@ -92,6 +97,7 @@ std::optional<Options> Parse(int argc, char** argv, std::string& error) {
     if (option.name == "log") options.log = option.value;
     if (option.name == "line") options.line = option.value;
     if (option.name == "uploads") options.uploads = option.value;
+    if (option.name == "escape") options.escape = true;
     if (option.name == "wait") {
       const auto seconds = cl::WholeNumber(option.value, 1, kLongestWait);
       if (!seconds) {
@@ -149,6 +155,7 @@ struct Run {
 // file did not. `answered` tells whether the caller's program said anything.
 bool SendAll(const Run& run, const std::vector<Outgoing>& files, bool& answered) {
   std::vector<std::string> arguments = {"sz", "-b", "-q"};
+  if (run.options.escape) arguments.push_back("-e");
   std::vector<std::string> names;
   for (const Outgoing& file : files) {
     arguments.push_back(file.hostPath);
@@ -198,9 +205,11 @@ int ReceiveAll(const Run& run, bool downloadsFailed) {
   // shell makes rz leave out the file mode the sender asks for (a caller
   // could otherwise leave a set-user-ID program behind); the modes are set
   // plainly afterwards as well, whatever rz did.
+  std::vector<std::string> arguments = {"rz", "-b", "-q", "-E", "-u", "-R"};
+  if (run.options.escape) arguments.push_back("-e");
   const ProtocolResult received =
-      RunOverLine(run.line, {"rz", "-b", "-q", "-E", "-u", "-R"}, uploads.string(),
-                  run.options.waitSeconds, watch, {{"SHELL", "/bin/rksh"}});
+      RunOverLine(run.line, arguments, uploads.string(), run.options.waitSeconds, watch,
+                  {{"SHELL", "/bin/rksh"}});
   std::map<std::string, std::uintmax_t> arrived;
   for (const auto& [name, size] : Listing(uploads)) {
     if (before.contains(name)) continue;

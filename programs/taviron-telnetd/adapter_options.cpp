@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "layers/command_line/command_line.h"
+#include "layers/process/child_process.h"
 
 namespace taviron::telnetd {
 
@@ -17,6 +18,8 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
   namespace cl = taviron::command_line;
   static constexpr cl::OptionSpec kSpecs[] = {{"listen", cl::Takes::Value},
                                               {"start", cl::Takes::Value},
+                                              {"max-calls", cl::Takes::Value},
+                                              {"start-limit", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
   const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
@@ -25,8 +28,21 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
   version = line->Has("version");
   AdapterOptions options;
   if (help || version) return options;
-  for (const cl::GivenOption& option : line->options)
-    (option.name == "listen" ? options.listen : options.startCommand) = option.value;
+  for (const cl::GivenOption& option : line->options) {
+    if (option.name == "listen") {
+      options.listen = option.value;
+    } else if (option.name == "start") {
+      options.startCommand = option.value;
+    } else {
+      const std::optional<long> number = cl::WholeNumber(option.value, 1, 1'000'000);
+      if (!number) {
+        error = "--" + option.name + " wants a whole number from 1 up, not " + option.value;
+        return std::nullopt;
+      }
+      (option.name == "max-calls" ? options.maxCalls : options.startLimitSeconds) =
+          static_cast<int>(*number);
+    }
+  }
   for (const std::string& operand : line->operands) {
     std::error_code failed;
     const std::filesystem::path node = std::filesystem::absolute(operand, failed);
@@ -40,15 +56,9 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
     error = "no node directory given";
     return std::nullopt;
   }
-  options.door = DoorBesideSelf();
+  if (options.maxCalls == 0) options.maxCalls = 2 * static_cast<int>(options.nodes.size());
+  options.door = process::ProgramBesideSelf("taviron");
   return options;
-}
-
-std::string DoorBesideSelf() {
-  std::error_code failed;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
-  if (failed) return "taviron";
-  return (self.parent_path() / "taviron").string();
 }
 
 void Log(const std::string& line) {

@@ -16,6 +16,7 @@
 
 #include "layers/platform/dos_path.h"
 #include "layers/platform/linux/files/linux_files.h"
+#include "layers/platform/linux/process/linux_signals.h"
 #include "tests/support/temp_dir.h"
 
 namespace taviron::platform::linux_host {
@@ -132,6 +133,27 @@ TEST_F(HostShell, ProgramsDoNotInheritTheDoorsFiles) {
   const std::string descriptors = Read(root_ / "work" / "fds.txt");
   EXPECT_FALSE(descriptors.empty());
   EXPECT_EQ(descriptors.find("EXITINFO.BBS"), std::string::npos) << descriptors;
+}
+
+// A host signal that comes while the program runs stops it and what it
+// started, though both ignore SIGHUP; the door learns of it afterwards.
+TEST_F(HostShell, AHostSignalStopsTheProgramThatIgnoresIt) {
+  SignalWatch signals;
+  signals.Install();
+  LinuxShell shell(*resolver_, screen_, view_, false, &signals);
+  Script("Tools/STAYS.SH",
+         "trap '' HUP\n"
+         "(trap '' HUP TERM; exec sleep 1000) &\n"
+         "echo $$ $! > pids.txt\n"
+         "kill -HUP $PPID\n"
+         "while :; do sleep 1; done\n");
+  shell.RunShellCommand("C:\\TOOLS\\STAYS");
+  EXPECT_TRUE(signals.Signalled());
+  std::ifstream in(root_ / "work" / "pids.txt");
+  std::vector<pid_t> pids;
+  for (pid_t pid = 0; in >> pid;) pids.push_back(pid);
+  ASSERT_EQ(pids.size(), 2u);
+  for (pid_t pid : pids) EXPECT_NE(::kill(pid, 0), 0) << pid;
 }
 
 }  // namespace

@@ -57,8 +57,10 @@ TEST(ProgramOptions, HelpNamesEveryOption) {
   };
   const Case cases[] = {
       {"bimodem",
-       {"/U @LIST", "--log DOSPATH", "--line DEVICE", "--uploads DOSPATH", "--wait SECONDS"}},
-      {"taviron-telnetd", {"--listen ADDRESS:PORT", "--start COMMAND"}},
+       {"/U @LIST", "--log DOSPATH", "--line DEVICE", "--uploads DOSPATH", "--wait SECONDS",
+        "--escape"}},
+      {"taviron-telnetd",
+       {"--listen ADDRESS:PORT", "--max-calls N", "--start COMMAND", "--start-limit SECONDS"}},
       {"taviron-bridge", {"--dropfile PATH", "--socket FD", "--telnet"}},
       {"taviron-console", {"--wait"}},
       {"taviron-areas", {"--check", "--list"}},
@@ -120,6 +122,10 @@ TEST(ProgramOptions, EachProgramRefusesWhatDoesNotFitItsOptions) {
       {"bimodem", "--version=2", "bimodem: --version takes no value"},
       {"taviron-telnetd", "/ --start", "taviron-telnetd: --start needs a value"},
       {"taviron-telnetd", "", "taviron-telnetd: no node directory given"},
+      {"taviron-telnetd", "--max-calls=0 /",
+       "taviron-telnetd: --max-calls wants a whole number from 1 up, not 0"},
+      {"taviron-telnetd", "--start-limit 5s /",
+       "taviron-telnetd: --start-limit wants a whole number from 1 up, not 5s"},
       {"taviron-telnetd", "/no/such/node", "taviron-telnetd: no such directory: /no/such/node"},
       {"taviron-bridge", "--socket=x --dropfile=D /",
        "taviron-bridge: --socket takes a descriptor number, not \"x\""},

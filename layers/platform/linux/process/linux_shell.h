@@ -20,9 +20,13 @@ class LinuxShell : public CommandInterpreter {
   // `screen` afterwards. Without `onTerminal` the program gets no terminal:
   // its standard input, output and error are /dev/null. A signal that
   // `signals` routes, or the hang-up of `line` or of the terminal, stops the
-  // program and all it started (see group_run.h).
+  // program and all it started: SIGHUP to its group, SIGTERM 2 s later,
+  // SIGKILL 5 s after that. A line gone for good is then noted in `signals`
+  // as a hang-up, so the door ends as it does on one. Whatever the program
+  // left behind when it ends by itself is stopped the same way; the run's
+  // group owns the door's terminal while it lasts.
   LinuxShell(const DosPathResolver& resolver, const ScreenModel& screen, ScreenView& view,
-             bool onTerminal = true, const SignalWatch* signals = nullptr,
+             bool onTerminal = true, SignalWatch* signals = nullptr,
              const LinuxSerialLine* line = nullptr)
       : resolver_(resolver),
         screen_(screen),
@@ -47,7 +51,7 @@ class LinuxShell : public CommandInterpreter {
   const ScreenModel& screen_;
   ScreenView& view_;
   bool onTerminal_;
-  const SignalWatch* signals_;
+  SignalWatch* signals_;
   const LinuxSerialLine* line_;
 };
 
