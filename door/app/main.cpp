@@ -5,6 +5,8 @@
 
 int main() {
   auto machine = taviron::platform::linux_host::LinuxMachine::Create();
+  // Another door holds this directory; the reason is logged.
+  if (!machine) return 0;
   try {
     taviron::app::RunTaviron(machine->platform());
   } catch (const taviron::platform::HostSignalled&) {

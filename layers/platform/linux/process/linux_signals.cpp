@@ -62,9 +62,16 @@ void SignalWatch::Notify(int signo) {
   errno = savedErrno;
 }
 
+void SignalWatch::NotifyLineGone() {
+  // A signal that came first keeps its own account of the end.
+  if (signo_ != 0) return;
+  lineGone_ = true;
+  Notify(SIGHUP);
+}
+
 void SignalWatch::ThrowIfSignalled() const {
   const int signo = signo_;
-  if (signo != 0) throw HostSignalled{signo};
+  if (signo != 0) throw HostSignalled{signo, lineGone_};
 }
 
 }  // namespace taviron::platform::linux_host

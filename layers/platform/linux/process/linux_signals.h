@@ -21,6 +21,9 @@ class SignalWatch {
   void Install();
   // What the handlers do; safe inside a signal handler.
   void Notify(int signo);
+  // The caller's line is gone for good: the waits end as for SIGHUP, and
+  // what they throw says that the line went rather than a signal came.
+  void NotifyLineGone();
   // Readable from the first signal on; -1 when the pipe could not be made.
   int Descriptor() const { return pipe_[0]; }
   // True once a routed signal has come.
@@ -31,6 +34,7 @@ class SignalWatch {
  private:
   int pipe_[2] = {-1, -1};
   volatile std::sig_atomic_t signo_ = 0;
+  bool lineGone_ = false;
   bool installed_ = false;
 };
 
