@@ -19,23 +19,25 @@
 #include <thread>
 #include <vector>
 
+#include "layers/file_layouts/transfer_log_line.h"
 #include "layers/platform/dos_path.h"
 #include "layers/platform/linux/linux_system_log.h"
 #include "programs/bimodem/bimodem_files.h"
-#include "programs/bimodem/bimodem_log.h"
 #include "programs/bimodem/protocol_run.h"
 #include "programs/bimodem/reporter.h"
 #include "programs/bimodem/transfer_watch.h"
 
 namespace fs = std::filesystem;
 using taviron::platform::DosPathResolver;
-using namespace taviron::tools;
+using namespace taviron::bimodem;
+using taviron::bbs_files::transfer_log::LogDate;
+using taviron::bbs_files::transfer_log::LogLine;
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: bimodem [/U @LIST] [--log=DOSPATH] [--line=DEVICE] [--uploads=DOSPATH] "
-    "[--wait=SECONDS]\n";
+    "[--wait=SECONDS] [--escape]\n";
 
 constexpr const char* kHelp =
     "Sends the files of a transfer list to the caller with ZMODEM (lrzsz's sz), then\n"
@@ -46,6 +48,8 @@ constexpr const char* kHelp =
     "  --line=DEVICE     the caller's line (the COM1 entry here, else /dev/ttyS0)\n"
     "  --uploads=DOSPATH where uploads go (C:\\BBS\\UPLOADS)\n"
     "  --wait=SECONDS    how long the caller's program may take to answer (30)\n"
+    "  --escape          control characters escaped both ways (sz -e, rz -e), for\n"
+    "                    a host that changes them on the line (LF to CR LF)\n"
     "  --help            this text\n"
     "  --version         the program's version\n"
     "\n"
@@ -63,6 +67,9 @@ struct Options {
   std::string line;
   std::string uploads = "C:\\BBS\\UPLOADS";
   int waitSeconds = 30;
+  // Both sides escape every control character, so a line that turns LF into
+  // CR LF or eats XON and XOFF carries the session unharmed.
+  bool escape = false;
   bool help = false;
   bool version = false;
 };
@@ -82,6 +89,8 @@ std::optional<Options> Parse(int argc, char** argv) {
       options.uploads = arg.substr(10);
     } else if (arg.starts_with("--wait=")) {
       options.waitSeconds = std::max(1, std::atoi(arg.c_str() + 7));
+    } else if (arg == "--escape") {
+      options.escape = true;
     } else if (arg == "--help") {
       options.help = true;
     } else if (arg == "--version") {
@@ -123,6 +132,7 @@ struct Run {
 // file did not. `answered` tells whether the caller's program said anything.
 bool SendAll(const Run& run, const std::vector<Outgoing>& files, bool& answered) {
   std::vector<std::string> arguments = {"sz", "-b", "-q"};
+  if (run.options.escape) arguments.push_back("-e");
   std::vector<std::string> names;
   for (const Outgoing& file : files) {
     arguments.push_back(file.hostPath);
@@ -172,9 +182,11 @@ int ReceiveAll(const Run& run, bool downloadsFailed) {
   // shell makes rz leave out the file mode the sender asks for (a caller
   // could otherwise leave a set-user-ID program behind); the modes are set
   // plainly afterwards as well, whatever rz did.
+  std::vector<std::string> arguments = {"rz", "-b", "-q", "-E", "-u", "-R"};
+  if (run.options.escape) arguments.push_back("-e");
   const ProtocolResult received =
-      RunOverLine(run.line, {"rz", "-b", "-q", "-E", "-u", "-R"}, uploads.string(),
-                  run.options.waitSeconds, watch, {{"SHELL", "/bin/rksh"}});
+      RunOverLine(run.line, arguments, uploads.string(), run.options.waitSeconds, watch,
+                  {{"SHELL", "/bin/rksh"}});
   std::map<std::string, std::uintmax_t> arrived;
   for (const auto& [name, size] : Listing(uploads)) {
     if (before.contains(name)) continue;

@@ -42,7 +42,7 @@ std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& 
       const auto text = takeValue();
       if (!text) return std::nullopt;
       const auto fd = Number(*text, 65535);
-      if (!fd || TrimBlanks(*text) != *text) {
+      if (!fd || platform::Trim(*text, kBlanks) != *text) {
         error = "--socket takes a descriptor number, not \"" + *text + "\"";
         return std::nullopt;
       }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "layers/platform/linux/linux_system_log.h"
+#include "layers/process/child_process.h"
+#include "layers/process/node_lock.h"
 #include "programs/taviron-bridge/bridge_files.h"
 #include "programs/taviron-bridge/bridge_options.h"
 #include "programs/taviron-bridge/door_run.h"
@@ -59,11 +61,15 @@ int main(int argc, char** argv) {
   if (plan->kind != LinePlan::Kind::Local && call.comm == CommType::Local) {
     call.comm = CommType::Serial;
   }
-  const std::string program = DoorProgram();
+  const std::string program = taviron::process::ProgramBesideSelf("taviron");
   if (::access(program.c_str(), X_OK) != 0) return Refuse("the door " + program + " is missing", 1);
+  // One call in a door directory at a time, whoever serves it: the lock is
+  // the one taviron-telnetd takes for its nodes.
+  const auto node = taviron::process::TakeFreeNode({options->doorDir});
+  if (!node) return Refuse("another call is using the door in " + options->doorDir, 1);
   if (!WriteDoorFiles(*door, call, error)) return Refuse(error, 1);
 
-  if (!RunDoor(options->doorDir, program, *plan, options->telnet, error)) {
+  if (!RunDoorOnLine(options->doorDir, program, *plan, options->telnet, error)) {
     return Refuse(error, 1);
   }
   if (!WriteBack(*host, *door, error)) return Refuse(error, 1);

@@ -8,7 +8,6 @@
 // none. Ctrl-] leaves.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 
 #include "layers/platform/linux/files/write_all.h"
 #include "layers/platform/linux/terminal/cp437.h"
+#include "layers/process/child_process.h"
 #include "programs/taviron-caller/ansi_bbs.h"
 #include "programs/taviron-caller/zmodem_watch.h"
 
@@ -44,7 +44,7 @@ void Say(std::string_view text) {
 // (clearing the screen homes the cursor, as on a BBS terminal), everything
 // from 128 up as its code page 437 glyph.
 std::string Shown(std::string_view bytes) {
-  static taviron::tools::AnsiBbsTranslation bbs;
+  static taviron::caller::AnsiBbsTranslation bbs;
   std::string text;
   for (unsigned char byte : bbs.Translate(bytes)) {
     if (byte < 0x80) {
@@ -99,22 +99,20 @@ class TerminalMode {
   bool active_;
 };
 
-// Runs an lrzsz program with its standard input and output on the line.
+// Runs an lrzsz program with its standard input and output on the line and
+// its messages on this terminal; its exit code.
 int RunOnLine(int line, const std::vector<std::string>& arguments, const fs::path& directory) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(line, 0);
-    ::dup2(line, 1);
-    if (::chdir(directory.c_str()) == 0) ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return child > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  taviron::process::ChildSpec spec;
+  spec.program = arguments.front();
+  spec.argv = arguments;
+  spec.directory = directory.string();
+  spec.standardInput = spec.standardOutput = line;
+  spec.standardError = taviron::process::kSameAsParent;
+  spec.grouping = taviron::process::Grouping::Shared;
+  std::string error;
+  taviron::process::ChildProcess program = taviron::process::ChildProcess::Start(spec, error);
+  if (!program.Started()) return -1;
+  return taviron::process::ExitCode(program.WaitForExit());
 }
 
 std::vector<std::string> FilesIn(const fs::path& directory) {
@@ -170,7 +168,7 @@ int main(int argc, char** argv) {
   terminal.Raw();
   Say("caller's terminal on " + device + ", Ctrl-] leaves");
 
-  taviron::tools::ZmodemWatch zmodem;
+  taviron::caller::ZmodemWatch zmodem;
   while (true) {
     pollfd fds[2] = {{0, POLLIN, 0}, {line, POLLIN, 0}};
     // Bytes held as the possible start of a ZMODEM header are shown once the
@@ -199,12 +197,12 @@ int main(int argc, char** argv) {
       [[maybe_unused]] const ssize_t ignored = ::read(0, &key, 1);
       break;
     }
-    const taviron::tools::ZmodemWatch::Seen seen =
+    const taviron::caller::ZmodemWatch::Seen seen =
         zmodem.Take(std::string_view(buffer, static_cast<std::size_t>(got)));
     WriteAll(1, Shown(seen.shown));
-    if (seen.header == taviron::tools::ZmodemHeader::None) continue;
+    if (seen.header == taviron::caller::ZmodemHeader::None) continue;
     terminal.Cooked();
-    if (seen.header == taviron::tools::ZmodemHeader::SenderStart) {
+    if (seen.header == taviron::caller::ZmodemHeader::SenderStart) {
       Say("ZMODEM download: receiving into " + downloads.string());
       const int status = RunOnLine(line, {"rz", "-b", "-u", "-E"}, downloads);
       Say(status == 0 ? "download done" : "download failed");
@@ -216,7 +214,7 @@ int main(int argc, char** argv) {
       const int status = RunOnLine(line, files, uploads);
       Say(status == 0 ? "upload done" : "upload failed");
     } else {
-      WriteAll(line, taviron::tools::kZmodemCancel);
+      WriteAll(line, taviron::caller::kZmodemCancel);
       Say("the BBS waits for uploads; none to send, cancelled");
     }
     terminal.Raw();

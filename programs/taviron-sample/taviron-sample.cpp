@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "layers/file_layouts/layouts.h"
-#include "programs/bimodem/bimodem_log.h"
+#include "layers/file_layouts/transfer_log_line.h"
+#include "layers/process/child_process.h"
 #include "programs/taviron-sample/byte_record.h"
 #include "programs/taviron-sample/zip_archive.h"
 
@@ -22,8 +23,8 @@ namespace fs = std::filesystem;
 namespace exitinfo = taviron::bbs_files::exitinfo;
 namespace flsearch = taviron::bbs_files::flsearch;
 namespace limits = taviron::bbs_files::limits;
-using taviron::tools::ByteRecord;
-using taviron::tools::ZipArchive;
+using taviron::sample::ByteRecord;
+using taviron::sample::ZipArchive;
 
 namespace {
 
@@ -220,10 +221,12 @@ std::string DoorConfigText() {
 
 // Two lines of an earlier session, which the door must pass over.
 std::string OldLogLines() {
-  const std::string date = taviron::tools::LogDate(std::time(nullptr) - 86400);
+  const std::string date = taviron::bbs_files::transfer_log::LogDate(std::time(nullptr) - 86400);
   return "BiModem log of the sample board\r\n" +
-         taviron::tools::LogLine(date, 'S', 23456, 14, "C:\\FILES\\COMM\\FOSSIL5.ZIP") +
-         taviron::tools::LogLine(date, 'R', 5120, 4, "C:\\BBS\\UPLOADS\\NEWS.TXT");
+         taviron::bbs_files::transfer_log::LogLine(date, 'S', 23456, 14,
+                                                   "C:\\FILES\\COMM\\FOSSIL5.ZIP") +
+         taviron::bbs_files::transfer_log::LogLine(date, 'R', 5120, 4,
+                                                   "C:\\BBS\\UPLOADS\\NEWS.TXT");
 }
 
 // Replaces a link or a file of ours; never removes a directory.
@@ -231,13 +234,6 @@ void Link(const fs::path& target, const fs::path& link) {
   if (fs::is_symlink(link) || fs::is_regular_file(link)) fs::remove(link);
   if (fs::exists(link)) throw std::runtime_error(link.string() + " exists and is no link");
   fs::create_symlink(target, link);
-}
-
-fs::path DefaultTransferProgram(const char* argv0) {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) self = fs::absolute(argv0);
-  return self.parent_path() / "bimodem";
 }
 
 void WriteSample(const fs::path& root, bool remote, const fs::path& transferProgram) {
@@ -287,7 +283,7 @@ int Help() {
 int main(int argc, char** argv) {
   std::string dir;
   bool remote = false;
-  fs::path transferProgram = DefaultTransferProgram(argv[0]);
+  fs::path transferProgram = taviron::process::ProgramBesideSelf("bimodem");
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--version") {

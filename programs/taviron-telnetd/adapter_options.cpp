@@ -5,11 +5,25 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 
+#include "layers/process/child_process.h"
+
 namespace taviron::telnetd {
+
+namespace {
+
+std::optional<int> PositiveNumber(const std::string& text) {
+  int number = 0;
+  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (failed != std::errc() || end != text.data() + text.size() || number < 1) return std::nullopt;
+  return number;
+}
+
+}  // namespace
 
 std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string& error, bool& help,
                                              bool& version) {
@@ -19,16 +33,32 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (!optionsEnded && (arg == "--listen" || arg == "--start")) {
-      if (i + 1 >= argc) {
-        error = std::string(arg) + " needs a value";
+    std::string_view name = arg;
+    std::optional<std::string> value;
+    if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+      name = arg.substr(0, equals);
+      value = std::string(arg.substr(equals + 1));
+    }
+    const bool takesValue =
+        name == "--listen" || name == "--start" || name == "--max-calls" || name == "--start-limit";
+    if (!optionsEnded && takesValue) {
+      if (!value && i + 1 >= argc) {
+        error = std::string(name) + " needs a value";
         return std::nullopt;
       }
-      (arg == "--listen" ? options.listen : options.startCommand) = argv[++i];
-    } else if (!optionsEnded && arg.starts_with("--listen=")) {
-      options.listen = arg.substr(9);
-    } else if (!optionsEnded && arg.starts_with("--start=")) {
-      options.startCommand = arg.substr(8);
+      if (!value) value = argv[++i];
+      if (name == "--listen") {
+        options.listen = *value;
+      } else if (name == "--start") {
+        options.startCommand = *value;
+      } else {
+        const std::optional<int> number = PositiveNumber(*value);
+        if (!number) {
+          error = std::string(name) + " wants a whole number from 1 up, not " + *value;
+          return std::nullopt;
+        }
+        (name == "--max-calls" ? options.maxCalls : options.startLimitSeconds) = *number;
+      }
     } else if (!optionsEnded && arg == "--help") {
       help = true;
       return options;
@@ -54,15 +84,9 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
     error = "no node directory given";
     return std::nullopt;
   }
-  options.door = DoorBesideSelf();
+  if (options.maxCalls == 0) options.maxCalls = 2 * static_cast<int>(options.nodes.size());
+  options.door = process::ProgramBesideSelf("taviron");
   return options;
-}
-
-std::string DoorBesideSelf() {
-  std::error_code failed;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
-  if (failed) return "taviron";
-  return (self.parent_path() / "taviron").string();
 }
 
 void Log(const std::string& line) {

@@ -14,7 +14,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: taviron-telnetd [--listen ADDRESS:PORT] [--start COMMAND] NODE_DIR...\n";
+    "usage: taviron-telnetd [--listen ADDRESS:PORT [--max-calls N]] [--start COMMAND\n"
+    "                       [--start-limit SECONDS]] NODE_DIR...\n";
 
 }  // namespace
 

@@ -57,7 +57,7 @@ TEST(ConfirmedRuns, AreAccountedAndWrittenBack) {
        {3, 300, 1, 256, 0}},
   };
   for (const auto& c : cases) {
-    fixtures::TransferBench b;
+    fixtures::TransferFixture b;
     b.s.areas.rows[0].path = " C:\\FILES";
     b.PutAreaFile("GAME.ZIP", 1000);
     b.PutAreaFile("README.TXT", 500);
@@ -110,7 +110,7 @@ TEST(ConfirmedRuns, AreAccountedAndWrittenBack) {
 // again in the same call: the first run counts towards the daily rule, and
 // the record still changes only in its four counters.
 TEST(ConfirmedRuns, CountTowardsTheDailyLimitLaterInTheSameSession) {
-  fixtures::TransferBench b;
+  fixtures::TransferFixture b;
   b.s.areas.rows[0].path = " C:\\FILES";
   b.PutAreaFile("BIG.ZIP", 350000);
   b.Select({"big.zip"});

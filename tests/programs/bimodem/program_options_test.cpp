@@ -52,7 +52,7 @@ TEST(ProgramOptions, BimodemHelpGoesToStandardOutput) {
   EXPECT_EQ(wrong.text, "");
 }
 
-// The tools' --help names each option on standard output and succeeds,
+// The programs' --help names each option on standard output and succeeds,
 // where a wrong command line gives the usage on standard error alone.
 TEST(ProgramOptions, ToolsHelpGoesToStandardOutput) {
   struct Case {

@@ -1,9 +1,9 @@
 // The caller's line over termios. The device is opened non-blocking: the
 // door's queues sit in front of it. Received bytes move whenever the door
 // looks at the line; sent bytes wait in the transmit queue until it is full,
-// drained or flushed before a wait, so a whole PrintAt is one write(). The
-// door waits (in poll, never spinning) only while its transmit queue is full
-// or being drained.
+// flushed before a wait or sent before another program runs, so a whole
+// screen is one write(). The door waits (in poll, never spinning) only while
+// its transmit queue is full or being sent out.
 #include "layers/platform/linux/line/linux_serial.h"
 
 #include <fcntl.h>
@@ -261,11 +261,22 @@ std::size_t LinuxSerialLine::TransmitFree() {
 }
 
 void LinuxSerialLine::Drain() {
+  // Not a write point: what the door has queued stays queued until the queue
+  // is full or the door waits, so a screen reaches the device in one write().
+  // What the device already holds goes out at the line speed on a real port.
+  WaitDeviceEmpty();
+}
+
+void LinuxSerialLine::SendQueued() {
   Flush();
   while (!transmit_.empty() && fd_ >= 0 && !hungUp_) {
     WaitWritable();
     Flush();
   }
+  WaitDeviceEmpty();
+}
+
+void LinuxSerialLine::WaitDeviceEmpty() {
   // A pseudo-terminal has no wire to wait for; a real port empties its
   // driver buffer at the line speed.
   if (fd_ >= 0 && !hungUp_ && modemLines_) {

@@ -2,8 +2,9 @@
 // adapter or a pseudo-terminal bridged to a network listener), with the
 // door's own 512-byte transmit and 5000-byte receive queues in front of it.
 // Sent bytes gather in the transmit queue and reach the device in one
-// write() when the queue is full, at Drain, at Flush (which every wait of
-// the door calls first) and at Close.
+// write() when the queue is full, at Flush (which every wait of the door
+// calls first), at SendQueued (before another program uses the line) and at
+// Close. Drain is no write point: it waits only for what the device holds.
 #pragma once
 
 #include <sys/types.h>
@@ -33,6 +34,7 @@ class LinuxSerialLine : public SerialLine {
   bool Open(std::string_view openRequest) override;
   void Send(std::string_view bytes) override;
   std::size_t TransmitFree() override;
+  // Waits until a real port has sent what the device holds; the queue stays.
   void Drain() override;
   std::size_t Waiting() override;
   std::optional<std::uint8_t> Take() override;
@@ -48,6 +50,9 @@ class LinuxSerialLine : public SerialLine {
   // called before the door waits or shows its local screen, so no byte is
   // held back while the door sleeps and the caller's copy goes first.
   void Flush();
+  // Hands the device everything queued, waiting while it has no room, then
+  // waits as Drain does: the line is empty when it returns.
+  void SendQueued();
 
   // The descriptor to poll for received bytes; -1 while the line is closed
   // and once the other end has gone, so that a waiter is not woken by it.
@@ -66,6 +71,7 @@ class LinuxSerialLine : public SerialLine {
  private:
   // Blocks until the device accepts bytes again (or the other end is gone).
   void WaitWritable();
+  void WaitDeviceEmpty();
   // Moves what the device holds into the receive queue, up to its size.
   void Receive();
 
