@@ -15,13 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const transfer::RatioFactors chosen = transfer::SelectRatioFactors(file, level);
 
-  fuzz::FakeSession fake;
-  fake.session.caller.securityLevel = level;
-  fake.machine.files.Put("C:\\BBS\\LIMITS.BBS", file);
-  const transfer::RatioFactors read = transfer::ReadRatioFactors(fake.session);
+  fake::FakeFileSystem files;
+  files.Put("C:\\BBS\\LIMITS.BBS", file);
+  const transfer::RatioFactors read = transfer::ReadRatioFactors(files, "C:\\BBS", level);
   FUZZ_REQUIRE(read.kbFactor == chosen.kbFactor);
   FUZZ_REQUIRE(read.fileFactor == chosen.fileFactor);
-  FUZZ_REQUIRE(!fake.session.readErrorFlag);
 
   // The factors come from a record at or below the caller's level.
   if (chosen.kbFactor != 0 || chosen.fileFactor != 0) {

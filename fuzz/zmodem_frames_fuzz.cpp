@@ -7,7 +7,7 @@
 #include "programs/bimodem/batch_tracker.h"
 #include "programs/bimodem/zmodem_frames.h"
 
-using namespace taviron::tools;
+using namespace taviron::bimodem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

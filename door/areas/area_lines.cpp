@@ -4,7 +4,7 @@
 #include "door/areas/area_table.h"
 #include "door/dual_console/console.h"
 #include "door/dual_console/number_format.h"
-#include "door/session/text.h"
+#include "layers/platform/trim.h"
 
 namespace taviron::areas {
 namespace {
@@ -46,7 +46,7 @@ bool ContinueListing(Session& session) {
 }
 
 std::optional<std::string> SearchPatternIn(const FileArea& area, std::string_view entry) {
-  const std::string_view name = TrimSpaces(entry);
+  const std::string_view name = platform::Trim(entry);
   if (name.find_first_not_of('.') == std::string_view::npos) return std::nullopt;
   return area.path + "\\" + std::string(name);
 }

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "door/session/failure.h"
-#include "door/session/text.h"
 #include "layers/file_layouts/layouts.h"
 #include "layers/file_layouts/little_endian.h"
+#include "layers/platform/trim.h"
 
 namespace taviron::areas {
 namespace {
@@ -69,7 +69,7 @@ bool DecodeRecord(const std::uint8_t* record, FileArea& area) {
   const std::size_t pathLength = record[kPathLengthOffset];
   if (nameLength > kNameField || pathLength > kPathField) return false;
   area.name.assign(reinterpret_cast<const char*>(record + kNameOffset), nameLength);
-  area.path = TrimSpaces({reinterpret_cast<const char*>(record + kPathOffset), pathLength});
+  area.path = platform::Trim({reinterpret_cast<const char*>(record + kPathOffset), pathLength});
   if (!area.path.empty() && area.path.back() == '\\') area.path.pop_back();
   area.security = bbs_files::WordAt(record, kSecurityOffset);
   std::copy_n(record + kFlagsOffset, area.flags.bits.size(), area.flags.bits.begin());
@@ -150,11 +150,11 @@ void LoadAreaTable(Session& session) {
 }
 
 void NoteEmptySearch(Session& session, const FileArea& area) {
-  const std::string path(TrimSpaces(area.path));
+  const std::string path(platform::Trim(area.path));
   auto& files = session.platform.files;
   if (files.IsDirectory(path.empty() ? "\\" : path)) return;
   LogPassedOver(session,
-                "The directory of the area \"" + std::string(TrimSpaces(area.name)) +
+                "The directory of the area \"" + std::string(platform::Trim(area.name)) +
                     "\" is missing: its files cannot be offered",
                 files.HostPath(path) + ": no such directory");
 }

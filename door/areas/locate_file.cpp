@@ -9,7 +9,7 @@
 #include "door/areas/area_table.h"
 #include "door/dual_console/console.h"
 #include "door/dual_console/line_editor.h"
-#include "door/session/text.h"
+#include "layers/platform/trim.h"
 
 namespace taviron::areas {
 namespace {
@@ -31,7 +31,7 @@ std::string AskPattern(Session& session) {
   dual_console::PrintAt(session, 1, 1, "Type in filename to locate (wildcard  *  is ok)",
                         dual_console::kNewLine);
   return std::string(
-      TrimSpaces(dual_console::EditLine(session, 12, dual_console::FileNameRefusedSet())));
+      platform::Trim(dual_console::EditLine(session, 12, dual_console::FileNameRefusedSet())));
 }
 
 // Counts the lines shown since the last page prompt and asks for the next
@@ -66,10 +66,10 @@ bool ListArea(Session& session, Pager& pager, int areaNumber, const std::string&
   auto& dirs = session.platform.dirs;
   const auto searchPath = SearchPatternIn(session.areas.Area(areaNumber), pattern);
   std::string name = searchPath ? dirs.MatchFirst(*searchPath) : std::string();
-  if (searchPath && TrimSpaces(name).empty())
+  if (searchPath && platform::Trim(name).empty())
     NoteEmptySearch(session, session.areas.Area(areaNumber));
   dual_console::DrainOutput(session);
-  while (!TrimSpaces(name).empty()) {
+  while (!platform::Trim(name).empty()) {
     dual_console::SetColour(session, dual_console::kFoundFile);
     dual_console::ShowBoth(session, name, true);
     if (!pager.Count(1)) return false;

@@ -13,8 +13,8 @@
 #include "door/dual_console/line_editor.h"
 #include "door/dual_console/number_format.h"
 #include "door/dual_console/status_line.h"
-#include "door/session/text.h"
 #include "layers/platform/ascii_case.h"
+#include "layers/platform/trim.h"
 
 namespace taviron::areas {
 namespace {
@@ -94,7 +94,7 @@ std::optional<std::string> VerifiedPattern(Session& session, const FileArea& are
   if (area.security > session.caller.securityLevel) return std::nullopt;
   auto pattern = SearchPatternIn(area, entry);
   if (!pattern) return std::nullopt;
-  if (TrimSpaces(session.platform.dirs.MatchFirst(*pattern)).empty()) {
+  if (platform::Trim(session.platform.dirs.MatchFirst(*pattern)).empty()) {
     NoteEmptySearch(session, area);
     return std::nullopt;
   }
@@ -104,7 +104,7 @@ std::optional<std::string> VerifiedPattern(Session& session, const FileArea& are
 float TotalSize(Session& session, const FileArea& area, const std::string& pattern) {
   auto& dirs = session.platform.dirs;
   float total = 0;
-  for (std::string name = dirs.MatchFirst(pattern); !TrimSpaces(name).empty();
+  for (std::string name = dirs.MatchFirst(pattern); !platform::Trim(name).empty();
        name = dirs.MatchNext()) {
     const auto length = session.platform.files.FileLength(area.path + "\\" + name);
     if (length) {
@@ -144,7 +144,7 @@ void EnterFileNames(Session& session, int areaNumber) {
   while (list.count < capacity) {
     const int row = session.platform.screen.CursorRow();
     const std::string typed(
-        TrimSpaces(dual_console::EditLine(session, 12, dual_console::FileNameRefusedSet())));
+        platform::Trim(dual_console::EditLine(session, 12, dual_console::FileNameRefusedSet())));
     if (typed.empty()) return;
     std::string entry = typed;
     entry.resize(kEntryField, ' ');

@@ -84,7 +84,7 @@ const std::function<void(Session&)>* RedrawingItem(const MenuItems& items, std::
 }  // namespace
 
 void DrawMainMenu(Session& session) {
-  session.screenTag = "MAIN";
+  session.screenTag = ScreenTag::MainMenu;
   dual_console::SetColour(session, dual_console::kMenuHeading);
   dual_console::ClearBoth(session);
   dual_console::Send(session, "\x1b[0m");
@@ -107,8 +107,9 @@ void DrawMainMenu(Session& session) {
     dual_console::PrintAt(session, line.row, 14, line.text, dual_console::kSameLine);
   }
 
-  // Stepping from 4 makes ShowStatusLine draw the hot-key layout.
-  session.statusMode = 4;
+  // ShowStatusLine steps on before it draws: from the layout before the
+  // hot-key line, so that every drawing of the menu shows that line.
+  session.statusLayout = PreviousLayout(StatusLayout::HotKeys);
   dual_console::ShowStatusLine(session);
   dual_console::DrainOutput(session);
   ShowLocalBox(session);
@@ -119,7 +120,7 @@ void MainMenu(Session& session, const MenuItems& items) {
     DrawMainMenu(session);
     bool redraw = false;
     while (!redraw) {
-      session.screenTag = "MAIN";
+      session.screenTag = ScreenTag::MainMenu;
       const std::string key = dual_console::WaitForKey(session);
       if (dual_console::IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
       if (dual_console::IsF1(key)) {

@@ -4,16 +4,17 @@
 #include <csignal>
 #include <string>
 
+#include "layers/platform/trim.h"
+
 namespace taviron::startup {
 
 std::string JoinedRows(std::span<const std::string_view> rows) {
   std::string line;
   for (std::string_view row : rows) {
-    const std::size_t first = row.find_first_not_of(' ');
-    if (first == std::string_view::npos) continue;
-    const std::size_t last = row.find_last_not_of(' ');
+    const std::string_view text = platform::Trim(row);
+    if (text.empty()) continue;
     if (!line.empty()) line += ' ';
-    line += row.substr(first, last - first + 1);
+    line += text;
   }
   return line;
 }
@@ -30,6 +31,10 @@ std::string SessionEndLine(EndReason reason) {
       break;
   }
   return "Session ended: after an error";
+}
+
+std::string LineGoneLine() {
+  return "Session ended: the caller's line is gone (hung up)";
 }
 
 std::string HostSignalLine(int signo) {

@@ -9,10 +9,8 @@
 namespace taviron::dual_console {
 namespace {
 
-constexpr std::string_view kMainScreen = "MAIN";
-
 void WarnOnMainScreen(Session& session, std::string_view warning) {
-  if (session.screenTag == kMainScreen) PrintAt(session, 2, 50, warning, kSameLine);
+  if (session.screenTag == ScreenTag::MainMenu) PrintAt(session, 2, 50, warning, kSameLine);
 }
 
 }  // namespace

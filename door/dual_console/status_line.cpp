@@ -51,26 +51,28 @@ void DrawLayout(Session& session) {
   RowPainter row(session.platform.screen);
   row.At(1, kLabelColour, kLineBackground, std::string(platform::kScreenColumns, ' '));
   const CallerRecord& caller = session.caller;
-  switch (session.statusMode) {
-    case 1:
+  switch (session.statusLayout) {
+    case StatusLayout::None:
+      break;
+    case StatusLayout::HotKeys:
       row.At(1, kLabelColour, kLineBackground,
              " <F1 = Toggle Status Border> <Alt-H = Hang-up User, Return to BBS>");
       ChatMarker(session, row);
       break;
-    case 2:
+    case StatusLayout::Counters:
       row.Item(1, "UpLoad Kb: ", TrimmedNumber(caller.uploadKB));
       row.Item(20, "DownLoad Kb: ", TrimmedNumber(caller.downloadKB));
       row.Item(41, "UpLoad Tms: ", TrimmedNumber(caller.uploads));
       row.Item(60, "Download Tms: ", TrimmedNumber(caller.downloads));
       break;
-    case 3:
+    case StatusLayout::LineAndTime:
       row.Item(1, "Node: ", session.config.nodeNumber);
       row.Item(11, "\xB3 B,P,DB,SB: ", session.drop.lineSettings);
       row.Item(37, "\xB3 Sec Level:", PlainNumber(caller.securityLevel));
       row.Item(57, "\xB3 ", session.drop.portName);
       row.Item(65, "\xB3 Time:", PlainNumber(session.clock.MinutesLeft()));
       break;
-    case 4:
+    case StatusLayout::Caller:
       row.At(1, kValueColour, kLineBackground,
              std::string_view(caller.userName).substr(0, kNameWidth));
       row.Item(36, "\xB3", std::string_view(caller.city).substr(0, kNameWidth));
@@ -94,25 +96,21 @@ void RestoreCursor(platform::ScreenModel& screen, int row, int column) {
   screen.Print(std::string_view(&character, 1));
 }
 
-bool IsLayout(int mode) {
-  return mode >= 1 && mode <= 4;
-}
-
 }  // namespace
 
 void ShowStatusLine(Session& session) {
-  if (!IsLayout(session.statusMode)) return;
-  session.statusMode = session.statusMode % 4 + 1;
+  if (session.statusLayout == StatusLayout::None) return;
+  session.statusLayout = NextLayout(session.statusLayout);
   DrawLayout(session);
 }
 
 void RedrawStatusLine(Session& session) {
-  if (IsLayout(session.statusMode)) session.statusMode = (session.statusMode + 2) % 4 + 1;
+  session.statusLayout = PreviousLayout(session.statusLayout);
   ShowStatusLine(session);
 }
 
 void RefreshTimeLeft(Session& session) {
-  if (session.statusMode != 3 || !session.clock.minuteChanged) return;
+  if (session.statusLayout != StatusLayout::LineAndTime || !session.clock.minuteChanged) return;
   session.clock.minuteChanged = false;
   auto& screen = session.platform.screen;
   const int row = screen.CursorRow();

@@ -6,6 +6,7 @@
 
 #include "door/session/failure.h"
 #include "door/session/records.h"
+#include "door/session/screen_state.h"
 #include "layers/platform/platform.h"
 
 namespace taviron {
@@ -25,9 +26,9 @@ struct Session {
   std::vector<bool> selectableMarks;
 
   bool remoteMode = false;
-  int statusMode = 0;
+  StatusLayout statusLayout = StatusLayout::None;
   bool wantsChat = false;
-  std::string screenTag;
+  ScreenTag screenTag = ScreenTag::None;
   FailureMode failureMode = FailureMode::GeneralError;
   bool readErrorFlag = false;
   // What the last failure handed on by FailWith tried and why, for the log.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/dual_console/console.h"
+#include "layers/platform/trim.h"
 
 namespace taviron::startup {
 
@@ -18,20 +19,9 @@ namespace {
 
 constexpr std::size_t kBaudSuffixLength = 5;  // " BAUD" after the speed
 
-std::string TrimLeadingBlanks(std::string text) {
-  text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
-  return text;
-}
-
-std::string TrimTrailingBlanks(std::string text) {
-  const auto last = text.find_last_not_of(' ');
-  text.erase(last == std::string::npos ? 0 : last + 1);
-  return text;
-}
-
 std::string DropFilePath(const Session& session) {
-  return TrimTrailingBlanks(session.config.systemDir) + "\\DORINFO" +
-         TrimLeadingBlanks(session.config.nodeNumber) + ".DEF";
+  return std::string(platform::TrimEnd(session.config.systemDir)) + "\\DORINFO" +
+         std::string(platform::TrimStart(session.config.nodeNumber)) + ".DEF";
 }
 
 // The four comma-separated values of the speed line, blanks before each

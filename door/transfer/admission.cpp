@@ -10,10 +10,10 @@
 
 #include "door/dual_console/console.h"
 #include "door/dual_console/status_line.h"
-#include "door/session/text.h"
 #include "door/transfer/bimodem_run.h"
 #include "door/transfer/limits.h"
 #include "door/transfer/transfer_rules.h"
+#include "layers/platform/trim.h"
 
 namespace taviron::transfer {
 namespace {
@@ -62,7 +62,10 @@ void ListFile(Session& session, const std::string& directory, const std::string&
               Listing& listing) {
   ++listing.matchedFiles;
   auto length = session.platform.files.FileLength(directory + name);
-  if (!length) Fail(session);  // under FlagAndContinue the file shows as empty
+  // Under the mode in force when the check starts: GeneralError shows the
+  // error screen; the FlagAndContinue that an earlier check left in force
+  // (see PassesRules) lists the file as empty.
+  if (!length) Fail(session);
   const long long bytes = length ? static_cast<long long>(*length) : 0;
   dual_console::SetColour(session, dual_console::kFileName);
   dual_console::ShowBoth(session, NameField(name), false);
@@ -78,7 +81,7 @@ Listing ListSizes(Session& session, std::string_view areaPath) {
   auto& dirs = session.platform.dirs;
   const std::string directory = std::string(areaPath) + "\\";
   for (int entry = 1; entry <= session.downloads.count; ++entry) {
-    const std::string_view name = TrimSpaces(session.downloads.Entry(entry));
+    const std::string_view name = platform::Trim(session.downloads.Entry(entry));
     for (std::string match = dirs.MatchFirst(directory + std::string(name)); !match.empty();
          match = dirs.MatchNext()) {
       ListFile(session, directory, match, listing);
@@ -183,11 +186,20 @@ bool PassesRules(Session& session) {
   const auto& downloads = session.downloads;
   const int area = downloads.areaNumber;
   const bool areaLoaded = area >= 1 && area <= static_cast<int>(session.areas.rows.size());
-  const std::string_view areaPath = areaLoaded ? TrimSpaces(session.areas.Area(area).path) : "";
+  const std::string_view areaPath = areaLoaded ? platform::Trim(session.areas.Area(area).path) : "";
   const Listing listing = ListSizes(session, areaPath);
   ShowTotals(session, listing);
 
-  const RuleInputs in{listing.totalKB, downloads.count, session.caller, ReadRatioFactors(session)};
+  // From the reading of LIMITS.BBS on, a failure raises ReadErrorFlag and is
+  // passed over: in the rest of this check, in the transfer and the writing
+  // of the caller's counters, and back in the main menu until the next load
+  // of the areas puts GeneralError in force again.
+  SetFailureMode(session, FailureMode::FlagAndContinue);
+  const RatioFactors factors = CallersRatioFactors(session);
+  // The transfer starts with the flag clear: what the listing passed over
+  // is not carried into it.
+  session.readErrorFlag = false;
+  const RuleInputs in{listing.totalKB, downloads.count, session.caller, factors};
   if (const Refusal refusal = FirstSizeRefusal(in); refusal != Refusal::None) {
     ShowRefusal(session, refusal);
     return false;
@@ -206,9 +218,23 @@ bool PassesRules(Session& session) {
 
 }  // namespace
 
+RatioFactors CallersRatioFactors(Session& session) {
+  std::string unreadBecause;
+  const RatioFactors factors = ReadRatioFactors(session.platform.files, session.config.systemDir,
+                                                session.caller.securityLevel, &unreadBecause);
+  if (!unreadBecause.empty()) {
+    LogPassedOver(session,
+                  "LIMITS.BBS could not be read: downloads are checked without ratio factors",
+                  unreadBecause);
+  }
+  return factors;
+}
+
 void CheckDownloadAdmission(Session& session) {
   SetUpScreen(session);
-  // With nothing selected the caller only uploads: no listing, no rules.
+  // With nothing selected the caller only uploads: no listing, no rules,
+  // and the transfer runs under the mode in force, GeneralError unless an
+  // earlier check left FlagAndContinue.
   if (session.downloads.count > 0 && !PassesRules(session)) return;
   ShowConfirmation(session);
   AwaitConfirmation(session);

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "door/dual_console/console.h"
-#include "door/session/text.h"
 #include "door/startup/caller_record.h"
 #include "door/transfer/accounting.h"
 #include "door/transfer/transfer_log.h"
 #include "door/transfer/transfer_rules.h"
+#include "layers/platform/trim.h"
 
 namespace taviron::transfer {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 std::string AreaPath(const Session& session) {
   const int number = session.downloads.areaNumber;
   if (number < 1 || number > static_cast<int>(session.areas.rows.size())) return {};
-  return std::string(TrimSpaces(session.areas.Area(number).path));
+  return std::string(platform::Trim(session.areas.Area(number).path));
 }
 
 // One line per entry: the area path, a backslash and the 12-character name

@@ -48,28 +48,22 @@ RatioFactors SelectRatioFactors(std::string_view fileBytes, std::uint16_t securi
   return factors;
 }
 
-RatioFactors ReadRatioFactors(Session& session) {
-  const std::string path = session.config.systemDir + "\\LIMITS.BBS";
-  auto file = session.platform.files.OpenBytes(path, false);
-  if (!file) {
-    LogPassedOver(session,
-                  "LIMITS.BBS could not be read: downloads are checked without ratio factors",
-                  session.platform.files.LastFailure());
-  }
-  // Stays in force after the check: the transfer and the writing of the
-  // caller's counters pass over failures too, until the next load of the areas.
-  SetFailureMode(session, FailureMode::FlagAndContinue);
+RatioFactors ReadRatioFactors(platform::FileSystem& files, const std::string& systemDir,
+                              std::uint16_t securityLevel, std::string* unreadBecause) {
+  auto file = files.OpenBytes(systemDir + "\\LIMITS.BBS", false);
   RatioFactors factors;
-  if (file) {
-    std::array<std::uint8_t, kLimitsRecordSize> buffer{};
-    for (;;) {
-      const std::size_t got = ReadFully(*file, buffer.data(), buffer.size());
-      const auto record = DecodeLimitsRecord({reinterpret_cast<const char*>(buffer.data()), got});
-      if (!record || !TakeRecord(*record, session.caller.securityLevel, factors)) break;
-    }
+  // A missing file or a read past its end is how the list of records ends,
+  // not a failure.
+  if (!file) {
+    if (unreadBecause != nullptr) *unreadBecause = files.LastFailure();
+    return factors;
   }
-  // A missing file or a read past its end is how the list of records ends, not a failure.
-  session.readErrorFlag = false;
+  std::array<std::uint8_t, kLimitsRecordSize> buffer{};
+  for (;;) {
+    const std::size_t got = ReadFully(*file, buffer.data(), buffer.size());
+    const auto record = DecodeLimitsRecord({reinterpret_cast<const char*>(buffer.data()), got});
+    if (!record || !TakeRecord(*record, securityLevel, factors)) break;
+  }
   return factors;
 }
 

@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "door/session/session.h"
 #include "door/transfer/transfer_rules.h"
 #include "layers/file_layouts/layouts.h"
+#include "layers/platform/files.h"
 
 namespace taviron::transfer {
 
@@ -29,9 +30,10 @@ std::optional<LimitsRecord> DecodeLimitsRecord(std::string_view bytes);
 // short at the end contributes nothing.
 RatioFactors SelectRatioFactors(std::string_view fileBytes, std::uint16_t securityLevel);
 
-// Reads SystemDir\LIMITS.BBS for the caller. From here on FailureMode is
-// FlagAndContinue; a missing or unreadable file has no records, and
-// ReadErrorFlag is left clear.
-RatioFactors ReadRatioFactors(Session& session);
+// Reads systemDir\LIMITS.BBS for a caller's level; a missing or unreadable
+// file has no records. Nothing here fails; when the file cannot be opened,
+// `unreadBecause` (when given) receives the path tried and the reason.
+RatioFactors ReadRatioFactors(platform::FileSystem& files, const std::string& systemDir,
+                              std::uint16_t securityLevel, std::string* unreadBecause = nullptr);
 
 }  // namespace taviron::transfer

@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "door/transfer/transfer_rules.h"
+#include "layers/file_layouts/transfer_log_line.h"
 
 namespace taviron::transfer {
 namespace {
+
+namespace layout = bbs_files::transfer_log;
 
 // The numeric value of the columns first..last (counted from 1), 0 for a
 // field that lies beyond the end of the line.
@@ -56,11 +59,12 @@ std::uint64_t EightDigitsValue(std::uint64_t bytes) {
   return (bytes & 0x0000FFFF0000FFFFULL) * 42949672960001 >> 32;
 }
 
-// Columns 13 to 21: spaces, then digits to the end of the field.
+// The byte count's nine columns: spaces, then digits to the end of the field.
 bool PlainByteCount(std::string_view line, std::uint64_t& value) {
-  if (line.size() < 21) return false;
-  const char first = line[12];
-  std::uint64_t rest = LoadEight(line.data() + 13);
+  static_assert(layout::kBytesLastColumn - layout::kBytesFirstColumn + 1 == 9);
+  if (line.size() < layout::kBytesLastColumn) return false;
+  const char first = line[layout::kBytesFirstColumn - 1];
+  std::uint64_t rest = LoadEight(line.data() + layout::kBytesFirstColumn);
   const std::uint64_t spaces = SpaceBytes(rest);
   if (first == ' ') {
     if ((spaces & (spaces + 1)) != 0) return false;  // a space after a digit
@@ -74,10 +78,11 @@ bool PlainByteCount(std::string_view line, std::uint64_t& value) {
   return true;
 }
 
-// Columns 23 to 30 as "hh:mm:ss" (any separators), two digits each.
+// The time's eight columns as "hh:mm:ss" (any separators), two digits each.
 bool PlainDuration(std::string_view line, long& seconds) {
-  if (line.size() < 30) return false;
-  const std::uint64_t time = LoadEight(line.data() + 22);
+  static_assert(layout::kTimeLastColumn - layout::kHoursColumn + 1 == 8);
+  if (line.size() < layout::kTimeLastColumn) return false;
+  const std::uint64_t time = LoadEight(line.data() + layout::kHoursColumn - 1);
   if (!DigitsWhere(time, 0xFFFF00FFFF00FFFFULL)) return false;
   const auto digit = [time](int index) { return static_cast<long>((time >> (8 * index)) & 0x0F); };
   seconds = (digit(0) * 10 + digit(1)) * 3600 + (digit(3) * 10 + digit(4)) * 60 + digit(6) * 10 +
@@ -88,34 +93,41 @@ bool PlainDuration(std::string_view line, long& seconds) {
 }  // namespace
 
 void TallyLogLine(TransferTally& tally, std::string_view line) {
-  if (line.size() < 12 || line[0] != ' ' || line[1] != ' ') return;
-  const char direction = line[11];
-  if (direction != 'R' && direction != 'S' && direction != 'r' && direction != 's') return;
+  if (line.size() < layout::kDirectionColumn || !line.starts_with(layout::kLinePrefix)) return;
+  const char direction = line[layout::kDirectionColumn - 1];
+  if (direction != layout::kReceived && direction != layout::kSent &&
+      direction != layout::kReceivedPart && direction != layout::kSentPart) {
+    return;
+  }
 
   constexpr bool kLittleEndian = std::endian::native == std::endian::little;
   // Whole seconds below 360,000 and byte counts below 10^9 are exact as
   // doubles, so the shortcuts give the same floats as the general sums.
   long plainSeconds = 0;
-  const float seconds = kLittleEndian && PlainDuration(line, plainSeconds)
-                            ? static_cast<float>(plainSeconds)
-                            : static_cast<float>(Field(line, 23, 24) * 3600.0 +
-                                                 Field(line, 26, 27) * 60.0 + Field(line, 29, 30));
+  const float seconds =
+      kLittleEndian && PlainDuration(line, plainSeconds)
+          ? static_cast<float>(plainSeconds)
+          : static_cast<float>(
+                Field(line, layout::kHoursColumn, layout::kHoursColumn + 1) * 3600.0 +
+                Field(line, layout::kMinutesColumn, layout::kMinutesColumn + 1) * 60.0 +
+                Field(line, layout::kSecondsColumn, layout::kSecondsColumn + 1));
   std::uint64_t plainBytes = 0;
-  const float bytes = kLittleEndian && PlainByteCount(line, plainBytes)
-                          ? static_cast<float>(plainBytes)
-                          : static_cast<float>(Field(line, 13, 21));
+  const float bytes =
+      kLittleEndian && PlainByteCount(line, plainBytes)
+          ? static_cast<float>(plainBytes)
+          : static_cast<float>(Field(line, layout::kBytesFirstColumn, layout::kBytesLastColumn));
   switch (direction) {
-    case 'R':
+    case layout::kReceived:
       ++tally.rCount;
       tally.rBytes += bytes;
       tally.rSeconds += seconds;
       break;
-    case 'S':
+    case layout::kSent:
       ++tally.sCount;
       tally.sBytes += bytes;
       tally.sSeconds += seconds;
       break;
-    case 'r':
+    case layout::kReceivedPart:
       tally.rSeconds += seconds;
       break;
     default:

@@ -1,7 +1,6 @@
 // The transfer program's log: how many lines it holds, and the sums of what
-// the lines written by one run report. A transfer line begins with two
-// spaces; column 12 holds the direction, columns 13 to 21 the byte count and
-// columns 23-24, 26-27 and 29-30 the hours, minutes and seconds it took.
+// the lines written by one run report. Its columns are described in
+// layers/file_layouts/transfer_log_line.h.
 #pragma once
 
 #include <cstdint>

@@ -33,7 +33,9 @@ class SerialLine {
   virtual void Send(std::string_view bytes) = 0;
   // Free space of the transmit queue, kTransmitQueueSize when it is empty.
   virtual std::size_t TransmitFree() = 0;
-  // Waits until everything queued has been sent.
+  // Waits for the line to empty of what has been handed to the device; a
+  // platform with a queue of its own in front of the device keeps it until
+  // its next write point (a full queue, a wait for input).
   virtual void Drain() = 0;
   // Number of received bytes waiting.
   virtual std::size_t Waiting() = 0;

@@ -6,15 +6,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 
 namespace taviron::telnet {
 
 namespace {
 
-// The descriptor the door finds its channel on, and the variable that says so.
+// The descriptor the door finds its channel on (the first one passed on
+// beside the standard three), and the variable that says so.
 constexpr int kChildDescriptor = 3;
-constexpr char kChildSetting[] = "TAVIRON_LOG_FD=3";
+constexpr char kChildVariable[] = "TAVIRON_LOG_FD";
 
 }  // namespace
 
@@ -56,16 +57,9 @@ DoorLogChannel::~DoorLogChannel() {
   CloseReadEnd();
 }
 
-bool DoorLogChannel::HandToChild() const {
-  if (write_ < 0) return true;
-  // dup2 onto itself would leave close-on-exec set.
-  if (write_ == kChildDescriptor) {
-    if (::fcntl(write_, F_SETFD, 0) != 0) return false;
-  } else if (::dup2(write_, kChildDescriptor) < 0) {
-    return false;
-  }
-  // The child is the only thread of a freshly forked single-threaded process.
-  return ::putenv(const_cast<char*>(kChildSetting)) == 0;
+std::vector<std::pair<std::string, std::string>> DoorLogChannel::ChildEnvironment() const {
+  if (write_ < 0) return {};
+  return {{kChildVariable, std::to_string(kChildDescriptor)}};
 }
 
 void DoorLogChannel::CloseWriteEnd() {

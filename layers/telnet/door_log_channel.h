@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace taviron::telnet {
@@ -36,10 +37,11 @@ class DoorLogChannel {
   DoorLogChannel(const DoorLogChannel&) = delete;
   DoorLogChannel& operator=(const DoorLogChannel&) = delete;
 
-  // In the child between fork and exec, before descriptors above 3 are
-  // closed: the write end becomes descriptor 3 and the environment names it.
-  // False when that failed.
-  bool HandToChild() const;
+  // For the door's start: the write end, to become the door's descriptor 3
+  // (-1 when the channel is closed), and the environment that names it
+  // there (empty when closed).
+  int WriteEnd() const { return write_; }
+  std::vector<std::pair<std::string, std::string>> ChildEnvironment() const;
   // In the parent once the door has been started.
   void CloseWriteEnd();
   // The end to poll, -1 once the writer has gone (or the channel is closed).

@@ -121,4 +121,18 @@ void UnlinkComEntry(const std::string& doorDir, const std::string& slavePath) {
     ::unlink(entry.c_str());
 }
 
+bool ComEntry::Link(const std::string& doorDir, const std::string& linePath, std::string& error) {
+  Unlink();
+  if (!LinkComEntry(doorDir, linePath, error)) return false;
+  doorDir_ = doorDir;
+  linePath_ = linePath;
+  return true;
+}
+
+void ComEntry::Unlink() {
+  if (linePath_.empty()) return;
+  UnlinkComEntry(doorDir_, linePath_);
+  linePath_.clear();
+}
+
 }  // namespace taviron::telnet

@@ -34,4 +34,21 @@ bool LinkComEntry(const std::string& doorDir, const std::string& slavePath, std:
 // next terminal opened on the machine).
 void UnlinkComEntry(const std::string& doorDir, const std::string& slavePath);
 
+// DOOR_DIR/COM1 pointed at a line for as long as the owner lives: removed
+// (if it still names that line) when it is destroyed or Unlink is called.
+class ComEntry {
+ public:
+  ComEntry() = default;
+  ~ComEntry() { Unlink(); }
+  ComEntry(const ComEntry&) = delete;
+  ComEntry& operator=(const ComEntry&) = delete;
+
+  bool Link(const std::string& doorDir, const std::string& linePath, std::string& error);
+  void Unlink();
+
+ private:
+  std::string doorDir_;
+  std::string linePath_;
+};
+
 }  // namespace taviron::telnet

@@ -45,6 +45,17 @@ void TelnetCodec::Greet(std::string& toCaller) {
   toCaller_ = nullptr;
 }
 
+void TelnetCodec::Farewell(std::string& toCaller) {
+  toCaller_ = &toCaller;
+  // libtelnet keeps each option's state and sends only what changes it.
+  telnet_negotiate(telnet_, TELNET_WONT, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_, TELNET_WONT, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_DONT, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_WONT, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DONT, TELNET_TELOPT_BINARY);
+  toCaller_ = nullptr;
+}
+
 void TelnetCodec::FromCaller(std::string_view bytes, std::string& toDoor, std::string& toCaller) {
   toDoor_ = &toDoor;
   toCaller_ = &toCaller;
@@ -64,6 +75,7 @@ void TelnetCodec::FromCaller(std::string_view bytes, std::string& toDoor, std::s
 }
 
 void TelnetCodec::FromDoor(std::string_view bytes, std::string& toCaller) {
+  doorBytes_ += bytes.size();
   while (!bytes.empty()) {
     const void* found = std::memchr(bytes.data(), 0xFF, bytes.size());
     if (found == nullptr) {

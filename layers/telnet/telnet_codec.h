@@ -22,6 +22,10 @@ class TelnetCodec {
   // The adapter's offer at connect: WILL ECHO, WILL SGA, DO SGA, WILL BINARY,
   // DO BINARY.
   void Greet(std::string& toCaller);
+  // Turns off again what the greeting turned on (WONT and DONT for each
+  // option still on or asked for), before the connection goes back to a
+  // host that carries on with it.
+  void Farewell(std::string& toCaller);
 
   // Bytes from the caller: data for the door appended to toDoor, replies to
   // toCaller. Commands never reach the door; IAC IAC becomes one 0xFF; while
@@ -35,6 +39,8 @@ class TelnetCodec {
   bool CallerSendsBinary() const { return callerBinary_; }
   // Whether the caller has agreed that the adapter sends in binary (DO BINARY).
   bool AdapterSendsBinary() const { return adapterBinary_; }
+  // How many bytes of the door's have gone through FromDoor so far.
+  std::size_t DoorBytes() const { return doorBytes_; }
 
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
@@ -46,6 +52,7 @@ class TelnetCodec {
   std::string* toCaller_ = nullptr;  // set during every call into libtelnet
   bool callerBinary_ = false;
   bool adapterBinary_ = false;
+  std::size_t doorBytes_ = 0;
   bool afterCr_ = false;                   // the last data byte to the door was a CR (text mode)
   bool compressionForced_ = false;         // the caller sent an unagreed COMPRESS2 start
   bool discardingSubnegotiation_ = false;  // inside a subnegotiation too long to hold

@@ -1,7 +1,7 @@
 // The file states of a ZMODEM session, driven by the frames of both sides.
 #include "programs/bimodem/batch_tracker.h"
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 namespace {
 
@@ -49,11 +49,16 @@ void BatchTracker::FromSender(const std::vector<ZmodemEvent>& events, Clock::tim
           }
           file->position = event.position;
         } else if (event.type == kZeof && file->state == State::Sending) {
-          // A repeated end of data (no answer yet) keeps the first one's time.
+          // A repeated end of data (no answer yet) keeps the first one's time;
+          // one after the data was sent again has its own.
           file->state = State::DataEnded;
           file->position = event.position;
           file->dataEnd = now;
           file->endSettled = false;
+          file->endSent = true;
+          file->endPosition = event.position;
+        } else if (event.type == kZfin) {
+          finSent_ = true;
         }
         break;
     }
@@ -72,20 +77,21 @@ void BatchTracker::FromReceiver(const std::vector<ZmodemEvent>& events, Clock::t
     if (event.kind != ZmodemEvent::Kind::Header) continue;
     switch (event.type) {
       case kZrinit:
-        // The receiver is ready for the next file: this one arrived whole. Its
-        // answer cannot come before the data reached it, so an end still
-        // waiting in the line's queue is settled now at the latest.
-        if (file->state == State::DataEnded) {
-          if (!file->endSettled) file->dataEnd = now;
-          file->state = State::Whole;
-        }
+        // The receiver is ready for the next file: this one arrived whole.
+        if (file->endSent) Confirmed(*file, now);
+        break;
+      case kZfin:
+        // The receiver ends the session with the sender, after the data.
+        if (file->endSent && finSent_) Confirmed(*file, now);
         break;
       case kZrpos:
         // Data lost on the way: the sender goes back and the end comes later.
         if (file->state == State::DataEnded) file->state = State::Sending;
         break;
       case kZskip:
-        file->state = State::Skipped;
+        // A skip answers an offer; once the data has gone it is a late
+        // answer to a repeated one, and the confirmation may still come.
+        if (!file->endSent) file->state = State::Skipped;
         break;
       case kZferr:
       case kZabort:
@@ -96,6 +102,15 @@ void BatchTracker::FromReceiver(const std::vector<ZmodemEvent>& events, Clock::t
         break;
     }
   }
+}
+
+void BatchTracker::Confirmed(TrackedFile& file, Clock::time_point now) {
+  // The answer cannot come before the data reached the receiver, so an end
+  // still waiting in the line's queue is settled now at the latest.
+  if (!file.endSettled) file.dataEnd = now;
+  file.endSettled = true;
+  file.position = file.endPosition;
+  file.state = TrackedFile::State::Whole;
 }
 
 void BatchTracker::LineDrained(Clock::time_point now) {
@@ -115,4 +130,4 @@ bool BatchTracker::AwaitsDrain() const {
   return false;
 }
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

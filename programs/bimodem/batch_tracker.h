@@ -4,6 +4,12 @@
 // whole. A file's time runs from its first data header to the end of its
 // data, so neither the receiver's wait before a file (opening it, asking its
 // user) nor its wait after one counts.
+//
+// A file is whole once the receiver has confirmed it: it asks for the next
+// file (ZRINIT) after the file's end of data was sent, or answers the
+// sender's ZFIN then. What the sender makes of the line (a line that hands
+// the receiver's replies on twice makes sz go back over the data, take the
+// late confirmation for a skip and say so) does not change that.
 #pragma once
 
 #include <chrono>
@@ -13,7 +19,7 @@
 
 #include "programs/bimodem/zmodem_frames.h"
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 using Clock = std::chrono::steady_clock;
 
@@ -27,6 +33,11 @@ struct TrackedFile {
   Clock::time_point dataStart;  // the first data header
   Clock::time_point dataEnd;    // the end of the data, once known
   bool endSettled = false;      // the end has reached the receiver's side of the line
+  // The sender has sent an end of data for the file. It stays set when the
+  // sender goes back over data afterwards (a repeated or stale request of the
+  // receiver), since the receiver may confirm the first end all the same.
+  bool endSent = false;
+  std::uint64_t endPosition = 0;  // where that end of data stood
 
   double Seconds() const { return std::chrono::duration<double>(dataEnd - dataStart).count(); }
 };
@@ -50,7 +61,9 @@ class BatchTracker {
 
  private:
   TrackedFile* Open();
+  void Confirmed(TrackedFile& file, Clock::time_point now);
   std::vector<TrackedFile> files_;
+  bool finSent_ = false;  // the sender has ended the session (ZFIN)
 };
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

@@ -8,20 +8,11 @@
 #include <set>
 
 #include "layers/platform/linux/files/linux_files.h"
+#include "layers/platform/trim.h"
 
 namespace fs = std::filesystem;
 
-namespace taviron::tools {
-
-namespace {
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-}  // namespace
+namespace taviron::bimodem {
 
 std::vector<Outgoing> ReadList(const platform::DosPathResolver& resolver,
                                const std::string& listDosPath, Reporter& reporter) {
@@ -34,7 +25,8 @@ std::vector<Outgoing> ReadList(const platform::DosPathResolver& resolver,
   std::set<std::string> seen;
   platform::linux_host::LinuxDirSearch search(resolver);
   for (std::string line; std::getline(list, line);) {
-    const std::string entry = Trimmed(line);
+    // Blanks and a DOS line end cut from the entry.
+    const std::string entry(platform::Trim(platform::TrimEnd(line, " \r")));
     if (entry.empty()) continue;
     const std::size_t separator = entry.find_last_of("\\/");
     const std::string directory =
@@ -99,4 +91,4 @@ RawLine::~RawLine() {
   ::close(fd_);
 }
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

@@ -13,7 +13,7 @@
 #include "layers/platform/dos_path.h"
 #include "programs/bimodem/reporter.h"
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 struct Outgoing {
   std::string hostPath;
@@ -49,4 +49,4 @@ class RawLine {
   termios saved_{};
 };
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 namespace {
 
@@ -138,4 +138,4 @@ std::string ClearProgress() {
          "8";
 }
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

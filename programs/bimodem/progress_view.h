@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 struct ProgressState {
   std::string heading;     // for example "Sending" or "Waiting for the caller"
@@ -32,4 +32,4 @@ std::string ClearProgress();
 // "1,234,567"
 std::string Grouped(std::uint64_t value);
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

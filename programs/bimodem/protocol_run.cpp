@@ -6,17 +6,23 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace taviron::tools {
+#include "layers/process/child_process.h"
+
+namespace taviron::bimodem {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A program whose caller never answered, or whose line has gone, is asked
+// to end, and killed 5 s later.
+constexpr process::Escalation kUnansweredStop{SIGTERM, std::chrono::milliseconds(0),
+                                              std::chrono::milliseconds(5000)};
 
 // Moves what `from` has into `pending` (up to a bound); false once `from` has
 // reached its end.
@@ -75,24 +81,23 @@ ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
     ::close(pair[1]);
     return result;
   }
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
   const Clock::time_point start = Clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pair[1], 0);
-    ::dup2(pair[1], 1);
-    ::dup2(errors[1], 2);
-    ::signal(SIGPIPE, SIG_DFL);
-    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-    if (::chdir(directory.c_str()) == 0) ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
+  // In the transfer program's own process group: the door's stop of the
+  // run reaches it as it reaches this program.
+  process::ChildSpec spec;
+  spec.program = arguments.front();
+  spec.argv = arguments;
+  spec.directory = directory;
+  spec.standardInput = spec.standardOutput = pair[1];
+  spec.standardError = errors[1];
+  spec.grouping = process::Grouping::Shared;
+  spec.environment = environment;
+  std::string error;
+  process::ChildProcess child = process::ChildProcess::Start(spec, error);
+  child.SetEscalation(kUnansweredStop);
   ::close(pair[1]);
   ::close(errors[1]);
-  if (child < 0) {
+  if (!child.Started()) {
     ::close(pair[0]);
     ::close(errors[0]);
     return result;
@@ -109,8 +114,7 @@ ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
   std::string said;
   bool programOpen = true;
   bool lineOpen = true;
-  int signalsSent = 0;
-  Clock::time_point signalledAt;
+  bool stopping = false;
   Clock::time_point programEndedAt;
   while (programOpen || (lineOpen && !toLine.empty())) {
     // Once the program has ended the line is no longer read: what the caller
@@ -164,23 +168,19 @@ ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
     // bytes from ever leaving: after the program has ended they get a few
     // seconds, then they are dropped.
     if (!programOpen && now - programEndedAt > std::chrono::seconds(10)) break;
-    if (programOpen && signalsSent == 0) {
+    if (programOpen && !stopping) {
       const bool unanswered = !result.answered && now - start > std::chrono::seconds(waitSeconds);
       if (unanswered || !lineOpen) {
-        ::kill(child, SIGTERM);
-        signalsSent = 1;
-        signalledAt = now;
+        child.BeginStop(kUnansweredStop);
+        stopping = true;
       }
-    } else if (programOpen && signalsSent == 1 && now - signalledAt > std::chrono::seconds(5)) {
-      ::kill(child, SIGKILL);
-      signalsSent = 2;
+    } else if (programOpen) {
+      child.AdvanceStop();
     }
   }
   ::close(program);
   ::fcntl(line, F_SETFL, lineFlags);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = child.WaitForExit();
   if (errorPipe >= 0) {
     // The program has ended: what it still had to say is in the pipe.
     char buffer[1024];
@@ -195,4 +195,4 @@ ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
   return result;
 }
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

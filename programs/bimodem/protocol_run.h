@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 struct ProtocolResult {
   bool succeeded = false;  // the program ended with exit status 0
@@ -48,4 +48,4 @@ ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
                            const std::string& directory, int waitSeconds, LineWatch& watch,
                            const Environment& environment = {});
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

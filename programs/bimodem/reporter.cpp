@@ -12,7 +12,7 @@
 
 #include "layers/platform/linux/files/write_all.h"
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::unique_ptr<Reporter> ReporterForStandardOutput(platform::SystemLog& log) {
   return std::make_unique<LogReporter>(log);
 }
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

@@ -12,7 +12,7 @@
 #include "layers/platform/system_log.h"
 #include "programs/bimodem/progress_view.h"
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 class Reporter {
  public:
@@ -61,4 +61,4 @@ class LogReporter : public Reporter {
 // The reporter for this run: the display when standard output is a terminal.
 std::unique_ptr<Reporter> ReporterForStandardOutput(platform::SystemLog& log);
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 namespace {
 
@@ -118,4 +118,4 @@ void TransferWatch::Show(Time now, bool changed) {
   reporter_.Progress(state, changed);
 }
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

@@ -13,7 +13,7 @@
 #include "programs/bimodem/reporter.h"
 #include "programs/bimodem/zmodem_frames.h"
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 class TransferWatch : public LineWatch {
  public:
@@ -52,4 +52,4 @@ class TransferWatch : public LineWatch {
 // The part of a DOS or host path after its last backslash or slash.
 std::string_view LastPart(std::string_view path);
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 namespace {
 
@@ -218,4 +218,4 @@ void ZmodemFrames::SubpacketEnd(unsigned char end, std::vector<ZmodemEvent>& eve
   dataType_ = -1;  // later subpackets of this frame carry nothing of interest
 }
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

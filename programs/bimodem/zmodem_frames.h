@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 
 // Header types of the protocol that this program looks at.
 enum ZmodemType : int {
@@ -67,4 +67,4 @@ class ZmodemFrames {
   std::uint64_t dataBytes_ = 0;
 };
 
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

@@ -11,9 +11,12 @@
 #include <cstring>
 
 #include "layers/platform/dos_path.h"
+#include "layers/platform/linux/files/write_all.h"
 #include "programs/taviron-bridge/drop_text.h"
 
 namespace taviron::bridge {
+
+using platform::linux_host::WriteAll;
 
 namespace {
 
@@ -57,18 +60,6 @@ std::optional<std::string> ReadAll(const std::string& path, std::size_t limit, s
   return bytes;
 }
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* at = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t put = ::write(fd, at, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    at += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 std::string DirectoryOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -106,7 +97,8 @@ std::optional<Staged> Stage(const std::string& path, const void* data, std::size
     error = DirectoryOf(path) + ": " + Errno();
     return std::nullopt;
   }
-  const bool whole = ::fchmod(fd, 0644) == 0 && WriteAll(fd, data, size);
+  const bool whole =
+      ::fchmod(fd, 0644) == 0 && WriteAll(fd, {static_cast<const char*>(data), size});
   const bool closed = ::close(fd) == 0;
   if (!whole || !closed) {
     error = path + ": " + Errno();
@@ -219,7 +211,7 @@ bool WriteBack(const HostFiles& host, const DoorFiles& door, std::string& error)
     }
     if (*raised == host.dropText) return true;
     const int fd = ::open(host.dropPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    const bool written = fd >= 0 && WriteAll(fd, raised->data(), raised->size());
+    const bool written = fd >= 0 && WriteAll(fd, *raised);
     if (!written || ::close(fd) != 0) {
       error = host.dropPath + ": " + Errno();
       if (!written && fd >= 0) ::close(fd);
@@ -231,8 +223,9 @@ bool WriteBack(const HostFiles& host, const DoorFiles& door, std::string& error)
     std::vector<std::uint8_t> image(kCountersOffset + 8);
     PutCounters(image, *after);
     const int fd = ::open(host.recordPath->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    const bool written = fd >= 0 && ::lseek(fd, kCountersOffset, SEEK_SET) >= 0 &&
-                         WriteAll(fd, image.data() + kCountersOffset, 8);
+    const bool written =
+        fd >= 0 && ::lseek(fd, kCountersOffset, SEEK_SET) >= 0 &&
+        WriteAll(fd, {reinterpret_cast<const char*>(image.data()) + kCountersOffset, 8});
     if (!written || ::close(fd) != 0) {
       error = *host.recordPath + ": " + Errno();
       if (!written && fd >= 0) ::close(fd);

@@ -41,7 +41,8 @@ bool TakeText(const std::vector<std::uint8_t>& record, std::size_t at, std::size
 std::pair<std::string, std::string> SplitName(const std::string& name) {
   const auto space = name.find(' ');
   if (space == std::string::npos) return {name, ""};
-  return {name.substr(0, space), std::string(TrimBlanks(std::string_view(name).substr(space + 1)))};
+  return {name.substr(0, space),
+          std::string(platform::Trim(std::string_view(name).substr(space + 1), kBlanks))};
 }
 
 }  // namespace
@@ -187,8 +188,7 @@ std::optional<DoorConfigValues> ReadDoorConfigText(std::string_view text, std::s
   }
   DoorConfigValues config{std::string(values[0]), std::string(values[2]), std::string(values[6])};
   if (!config.systemDir.empty() && config.systemDir.back() == '\\') config.systemDir.pop_back();
-  config.nodeNumber.erase(
-      0, std::min(config.nodeNumber.find_first_not_of(' '), config.nodeNumber.size()));
+  config.nodeNumber = std::string(platform::TrimStart(config.nodeNumber));
   if (config.nodeNumber.empty() || config.nodeNumber.find_first_of("/\\") != std::string::npos ||
       HasControlBytes(config.nodeNumber) || HasControlBytes(config.systemDir)) {
     error = "TAVIRON.CFG: the system directory or the node number holds a byte no file name may";

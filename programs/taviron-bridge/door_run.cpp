@@ -1,23 +1,20 @@
-// Runs the door on the line the host handed over. The bridge's signal
-// handlers only write the signal's number into a pipe; every wait is a
-// poll() on that pipe (inside the line relay when a socket is carried), so
-// the bridge costs nothing while the door runs.
+// Runs the door on the line the host handed over, through the process
+// layer: the host's signals come through its signal pipe, every wait is a
+// poll() on it (inside the line relay when a socket is carried), so the
+// bridge costs nothing while the door runs.
 #include "programs/taviron-bridge/door_run.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <vector>
+#include <span>
 
+#include "layers/process/child_process.h"
+#include "layers/process/signal_pipe.h"
 #include "layers/telnet/door_log_channel.h"
 #include "layers/telnet/line_relay.h"
 #include "layers/telnet/pseudo_terminal.h"
@@ -27,31 +24,12 @@ namespace taviron::bridge {
 
 namespace {
 
-constexpr int kPassedSignals[] = {SIGHUP, SIGTERM, SIGINT};
-
-int signalPipe[2] = {-1, -1};
-
-extern "C" void NoteSignal(int signo) {
-  const int saved = errno;
-  const char byte = static_cast<char>(signo);
-  const ssize_t put = ::write(signalPipe[1], &byte, 1);
-  static_cast<void>(put);
-  errno = saved;
-}
-
-bool InstallSignals(std::string& error) {
-  if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error = std::string("signal pipe: ") + std::strerror(errno);
-    return false;
-  }
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
-  for (const int signo : kPassedSignals) ::sigaction(signo, &action, nullptr);
-  ::sigaction(SIGCHLD, &action, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-  return true;
+// After the host's hang-up (or its request to end) is passed on: SIGTERM
+// 5 s later, SIGKILL 5 s after that, as hosts do.
+process::Escalation PassedOn(int signo) {
+  process::Escalation steps = process::kHangUpEscalation;
+  steps.first = signo;
+  return steps;
 }
 
 bool IsSocket(int fd) {
@@ -59,81 +37,55 @@ bool IsSocket(int fd) {
   return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-// The door's process: in its directory, with the bridge's standard input and
-// output or /dev/null on them, the signals as a new program expects them.
-pid_t SpawnDoor(const std::string& doorDir, const std::string& program, bool nullStdio,
-                const std::vector<int>& keepFromDoor, const telnet::DoorLogChannel& doorLog,
-                std::string& error) {
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    error = std::string("fork: ") + std::strerror(errno);
-    return -1;
+// The door's process: in its directory, with the bridge's standard
+// descriptors (or /dev/null for input and output when a socket is carried)
+// and no other descriptor of the host's but the write end of `doorLog`. A
+// bridge killed outright (a host's
+// last resort) still tells the door of the hang-up, so that it does not
+// wait out the caller's time alone; what the door leaves behind comes back
+// to the bridge and is stopped with it.
+process::ChildProcess StartDoor(const std::string& doorDir, const std::string& program,
+                                bool nullStdio, telnet::DoorLogChannel& doorLog,
+                                std::string& error) {
+  process::ChildSpec spec;
+  spec.program = program;
+  spec.argv = {"taviron"};
+  spec.directory = doorDir;
+  spec.grouping = process::Grouping::Shared;
+  const int stdio = nullStdio ? process::kNullDevice : process::kSameAsParent;
+  spec.standardInput = spec.standardOutput = stdio;
+  spec.standardError = process::kSameAsParent;
+  spec.parentDeathSignal = SIGHUP;
+  spec.adoptOrphans = true;
+  if (doorLog.WriteEnd() >= 0) {
+    spec.passedDescriptors = {doorLog.WriteEnd()};
+    spec.environment = doorLog.ChildEnvironment();
   }
-  if (pid > 0) return pid;
-  // A bridge killed outright (a host's last resort) still tells the door of
-  // the hang-up, so that it does not wait out the caller's time alone.
-  ::prctl(PR_SET_PDEATHSIG, SIGHUP);
-  for (const int signo : kPassedSignals) ::signal(signo, SIG_DFL);
-  ::signal(SIGCHLD, SIG_DFL);
-  ::signal(SIGPIPE, SIG_DFL);
-  for (const int fd : keepFromDoor) {
-    if (fd > 2) ::close(fd);
-  }
-  if (!doorLog.HandToChild()) ::_exit(127);
-  if (nullStdio) {
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      ::dup2(null, 0);
-      ::dup2(null, 1);
-      if (null > 2) ::close(null);
-    }
-  }
-  if (::chdir(doorDir.c_str()) != 0) {
-    const char message[] = "taviron-bridge: cannot enter the door's directory\n";
-    [[maybe_unused]] const ssize_t put = ::write(2, message, sizeof message - 1);
-    ::_exit(126);
-  }
-  char* const argv[] = {const_cast<char*>("taviron"), nullptr};
-  ::execv(program.c_str(), argv);
-  const char message[] = "taviron-bridge: cannot run the door\n";
-  [[maybe_unused]] const ssize_t put = ::write(2, message, sizeof message - 1);
-  ::_exit(127);
+  process::ChildProcess door = process::ChildProcess::Start(spec, error);
+  doorLog.CloseWriteEnd();
+  return door;
 }
 
-// Takes the signals noted since the last look: the host's are passed on to
-// the door. True once the door has ended, with its wait status in `status`.
-bool TakeSignals(pid_t door, int& status) {
-  char bytes[64];
+// Waits as `watch` says, passing the door's log lines on meanwhile, so that
+// the door never blocks on a full channel.
+process::WaitEnd WaitPassingLog(process::ChildProcess& door, process::WaitWatch watch,
+                                telnet::DoorLogChannel& doorLog) {
   for (;;) {
-    const ssize_t got = ::read(signalPipe[0], bytes, sizeof bytes);
-    if (got <= 0) break;
-    for (ssize_t i = 0; i < got; ++i) {
-      const int signo = static_cast<unsigned char>(bytes[i]);
-      if (signo != SIGCHLD) ::kill(door, signo);
-    }
+    const int logEnd = doorLog.ReadEnd();
+    watch.readable = std::span<const int>(&logEnd, logEnd >= 0 ? 1 : 0);
+    const process::WaitEnd end = door.Wait(watch);
+    if (end != process::WaitEnd::Readable) return end;
+    doorLog.Forward();
   }
-  const pid_t ended = ::waitpid(door, &status, WNOHANG);
-  return ended == door || (ended < 0 && errno == ECHILD);
 }
 
-// Waits for the door to end, passing on its log lines. What it still writes
-// to a line nobody reads any more (`drain`, or -1) is read and dropped, so
-// that it cannot block on a full pseudo-terminal while it ends.
-int WaitForDoor(pid_t door, int drain, telnet::DoorLogChannel& doorLog) {
-  int status = 0;
-  while (!TakeSignals(door, status)) {
-    pollfd watch[3] = {
-        {signalPipe[0], POLLIN, 0}, {doorLog.ReadEnd(), POLLIN, 0}, {drain, POLLIN, 0}};
-    ::poll(watch, drain >= 0 ? 3 : 2, -1);
-    if (watch[1].revents != 0) doorLog.Forward();
-    if (drain >= 0 && (watch[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      char bytes[4096];
-      const ssize_t got = ::read(drain, bytes, sizeof bytes);
-      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) drain = -1;
-    }
+// The signals taken since the last look: the first that asks the door to
+// end, or 0 (SIGCHLD only wakes the waits).
+int EndingSignal(process::SignalPipe& signals) {
+  for (int signo : signals.Take()) {
+    if (signo != SIGCHLD) return signo;
   }
-  doorLog.Finish();
-  return status;
+  return 0;
 }
 
 // The door's wait status as the bridge reports it: only a door that could
@@ -146,11 +98,26 @@ bool Started(int status, std::string& error) {
   return true;
 }
 
+// Waits for the door on the bridge's own terminal: the host's signals are
+// passed on and escalated.
+int WaitForDoor(process::ChildProcess& door, process::SignalPipe& signals,
+                telnet::DoorLogChannel& doorLog) {
+  for (;;) {
+    if (WaitPassingLog(door, {.signals = signals.Descriptor()}, doorLog) ==
+        process::WaitEnd::Ended) {
+      return door.Stop(process::kHangUpEscalation);
+    }
+    if (const int signo = EndingSignal(signals); signo != 0) return door.Stop(PassedOn(signo));
+  }
+}
+
 bool RunOnSocket(const std::string& doorDir, const std::string& program, const LinePlan& plan,
-                 bool telnet, telnet::DoorLogChannel& doorLog, std::string& error) {
+                 bool telnet, process::SignalPipe& signals, telnet::DoorLogChannel& doorLog,
+                 std::string& error) {
   auto pty = telnet::OpenPseudoTerminal(error);
   if (!pty) return false;
-  if (!telnet::LinkComEntry(doorDir, pty->slavePath, error)) return false;
+  telnet::ComEntry comEntry;
+  if (!comEntry.Link(doorDir, pty->slavePath, error)) return false;
   std::optional<telnet::TelnetCodec> codec;
   if (telnet) {
     codec.emplace();
@@ -158,28 +125,39 @@ bool RunOnSocket(const std::string& doorDir, const std::string& program, const L
     codec->Greet(greeting);
     telnet::SendAll(plan.callerOut, greeting);
   }
-  const std::vector<int> closeInDoor = {pty->master, pty->slave, plan.callerIn, plan.callerOut};
-  const pid_t door = SpawnDoor(doorDir, program, true, closeInDoor, doorLog, error);
-  doorLog.CloseWriteEnd();
-  if (door < 0) return false;
+  process::ChildProcess door = StartDoor(doorDir, program, true, doorLog, error);
+  if (!door.Started()) return false;
+  const telnet::RelayEnds ends{plan.callerIn,     plan.callerOut,
+                               pty->master,       signals.Descriptor(),
+                               doorLog.ReadEnd(), [&] { return doorLog.Forward(); }};
+  int status = 0;
+  bool callerGone = false;
   for (;;) {
-    const telnet::RelayEnds ends{plan.callerIn,     plan.callerOut,
-                                 pty->master,       signalPipe[0],
-                                 doorLog.ReadEnd(), [&] { return doorLog.Forward(); }};
     const telnet::RelayEnd end = telnet::RelayLine(ends, codec ? &*codec : nullptr);
-    int status = 0;
     if (end == telnet::RelayEnd::Stopped) {
-      if (TakeSignals(door, status)) {
-        doorLog.Finish();
-        return Started(status, error);
-      }
-      continue;
+      const int signo = EndingSignal(signals);
+      if (signo == 0 && !door.Ended()) continue;
+      // What the door still writes to the line nobody reads any more is
+      // read and dropped, so that it cannot block while it ends.
+      status = door.Stop(signo != 0 ? PassedOn(signo) : process::kHangUpEscalation, pty->master);
+      break;
     }
     // The caller hung up (or the door's side closed): the door is told as a
     // host tells it of a hang-up, and ends writing its counters.
-    if (end == telnet::RelayEnd::CallerClosed) ::kill(door, SIGHUP);
-    return Started(WaitForDoor(door, pty->master, doorLog), error);
+    callerGone = end == telnet::RelayEnd::CallerClosed;
+    if (!callerGone) WaitPassingLog(door, {}, doorLog);
+    status = door.Stop(process::kHangUpEscalation, pty->master);
+    break;
   }
+  doorLog.Finish();
+  comEntry.Unlink();
+  // The host carries on with the socket as it handed it over.
+  if (codec && !callerGone) {
+    std::string farewell;
+    codec->Farewell(farewell);
+    telnet::SendAll(plan.callerOut, farewell);
+  }
+  return Started(status, error);
 }
 
 }  // namespace
@@ -211,7 +189,14 @@ std::optional<LinePlan> PlanLine(const BridgeOptions& options, const HostCall& c
     plan.callerIn = plan.callerOut = socket;
     return plan;
   }
-  if (call.comm == CommType::Local) return plan;
+  if (call.comm == CommType::Local && !IsSocket(0)) {
+    // The sysop at the host's console: the door needs that terminal.
+    if (::isatty(0) || ::isatty(1)) return plan;
+    error =
+        "the drop file says the caller is at the host's console, but the bridge has no terminal; "
+        "for a caller on a socket give --socket FD";
+    return std::nullopt;
+  }
   if (::isatty(0)) {
     const char* name = ::ttyname(0);
     if (name == nullptr) {
@@ -232,33 +217,29 @@ std::optional<LinePlan> PlanLine(const BridgeOptions& options, const HostCall& c
   return std::nullopt;
 }
 
-std::string DoorProgram() {
-  char path[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "taviron";
-  std::string self(path, static_cast<std::size_t>(length));
-  const auto slash = self.find_last_of('/');
-  return self.substr(0, slash + 1) + "taviron";
-}
-
-bool RunDoor(const std::string& doorDir, const std::string& program, const LinePlan& plan,
-             bool telnet, const std::string& logPrefix, std::string& error) {
-  if (!InstallSignals(error)) return false;
+bool RunDoorOnLine(const std::string& doorDir, const std::string& program, const LinePlan& plan,
+                   bool telnet, const std::string& logPrefix, std::string& error) {
+  process::SignalPipe signals;
+  signals.Catch({SIGHUP, SIGTERM, SIGINT, SIGCHLD});
+  if (signals.Descriptor() < 0) {
+    error = std::string("signal pipe: ") + std::strerror(errno);
+    return false;
+  }
   // Standard error that is a terminal is the caller's line or the sysop's
   // screen, and a socket is the caller's: the door's lines go to neither.
   telnet::DoorLogChannel doorLog(!::isatty(STDERR_FILENO) && !IsSocket(STDERR_FILENO), logPrefix);
   if (plan.kind == LinePlan::Kind::Socket) {
-    return RunOnSocket(doorDir, program, plan, telnet, doorLog, error);
+    return RunOnSocket(doorDir, program, plan, telnet, signals, doorLog, error);
   }
-  if (plan.kind == LinePlan::Kind::Terminal &&
-      !telnet::LinkComEntry(doorDir, plan.terminalPath, error)) {
+  telnet::ComEntry comEntry;
+  if (plan.kind == LinePlan::Kind::Terminal && !comEntry.Link(doorDir, plan.terminalPath, error)) {
     return false;
   }
-  const pid_t door =
-      SpawnDoor(doorDir, program, false, {signalPipe[0], signalPipe[1]}, doorLog, error);
-  doorLog.CloseWriteEnd();
-  if (door < 0) return false;
-  return Started(WaitForDoor(door, -1, doorLog), error);
+  process::ChildProcess door = StartDoor(doorDir, program, false, doorLog, error);
+  if (!door.Started()) return false;
+  const int status = WaitForDoor(door, signals, doorLog);
+  doorLog.Finish();
+  return Started(status, error);
 }
 
 }  // namespace taviron::bridge

@@ -26,13 +26,14 @@ struct LinePlan {
 std::optional<LinePlan> PlanLine(const BridgeOptions& options, const HostCall& call,
                                  std::string& error);
 
-// The door program: `taviron` in the directory of the bridge's own executable.
-std::string DoorProgram();
-
-// Runs the door in `doorDir` on the planned line until it has ended; false
-// with `error` when the door could not be started. The door's log lines go
-// to standard error after `logPrefix`, unless that is a terminal or a socket.
-bool RunDoor(const std::string& doorDir, const std::string& program, const LinePlan& plan,
-             bool telnet, const std::string& logPrefix, std::string& error);
+// Runs the door in `doorDir` on the planned line until it and all it
+// started have ended. The host's SIGHUP, SIGTERM or SIGINT is passed on,
+// followed by SIGTERM 5 s later and SIGKILL 5 s after that. The COM1 entry
+// made for the line is removed afterwards, and the telnet options turned on
+// for the door are turned off again. The door's log lines go to standard
+// error after `logPrefix`, unless that is a terminal or a socket. False with
+// `error` when the door could not be started.
+bool RunDoorOnLine(const std::string& doorDir, const std::string& program, const LinePlan& plan,
+                   bool telnet, const std::string& logPrefix, std::string& error);
 
 }  // namespace taviron::bridge

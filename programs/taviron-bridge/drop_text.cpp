@@ -39,12 +39,6 @@ std::optional<std::vector<std::string_view>> SplitLines(std::string_view text, s
   return lines;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -58,7 +52,7 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 }
 
 std::optional<std::uint64_t> Number(std::string_view text, std::uint64_t max) {
-  text = TrimBlanks(text);
+  text = platform::Trim(text, kBlanks);
   if (text.empty() || text.size() > 19) return std::nullopt;
   std::uint64_t value = 0;
   for (const char c : text) {
@@ -91,7 +85,7 @@ std::optional<std::uint64_t> LineChecks::NumberAt(std::size_t number, std::uint6
 }
 
 std::optional<std::string> LineChecks::TextAt(std::size_t number, const char* what) {
-  const std::string_view text = TrimBlanks(Line(number));
+  const std::string_view text = platform::Trim(Line(number), kBlanks);
   if (HasControlBytes(text)) {
     Fail(number, std::string(what) + " holds a control byte");
     return std::nullopt;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "layers/platform/trim.h"
+
 namespace taviron::bridge {
 
 // Limits that tell a drop file from a runaway or hostile one.
@@ -20,7 +22,9 @@ constexpr std::size_t kMaxLineBytes = 255;
 // holds a line over kMaxLineBytes or a NUL byte (`error` says which).
 std::optional<std::vector<std::string_view>> SplitLines(std::string_view text, std::string& error);
 
-std::string_view TrimBlanks(std::string_view text);
+// The blanks a drop file may hold around its values.
+inline constexpr std::string_view kBlanks = " \t";
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
 

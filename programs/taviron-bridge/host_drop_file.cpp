@@ -37,7 +37,7 @@ std::int16_t DoorMinutes(std::uint64_t minutes) {
 
 // "COMn" or "COMn:" with n from 0 to 99; nothing otherwise.
 std::optional<unsigned> PortNumber(std::string_view text) {
-  text = TrimBlanks(text);
+  text = platform::Trim(text, kBlanks);
   if (!text.empty() && text.back() == ':') text.remove_suffix(1);
   if (!StartsWithIgnoringCase(text, "COM")) return std::nullopt;
   const auto number = Number(text.substr(3), 99);
@@ -50,7 +50,7 @@ std::optional<unsigned> PortNumber(std::string_view text) {
 // (conference numbers such as "1,2,3") gives no flags.
 std::array<std::uint8_t, 4> LetterFlags(std::string_view text) {
   std::array<std::uint8_t, 4> flags{};
-  text = TrimBlanks(text);
+  text = platform::Trim(text, kBlanks);
   for (const char c : text) {
     const bool upper = c >= 'A' && c <= 'Z';
     const bool lower = c >= 'a' && c <= 'z';
@@ -70,7 +70,7 @@ ReadResult Refuse(std::string error) {
 ReadResult ReadDoorSys(std::vector<std::string_view> lines) {
   // Empty lines after the last value (a host that ends the file with a
   // blank line) do not make another variant: no variant ends with a text.
-  while (!lines.empty() && TrimBlanks(lines.back()).empty()) lines.pop_back();
+  while (!lines.empty() && platform::Trim(lines.back(), kBlanks).empty()) lines.pop_back();
   HostCall call;
   if (lines.size() == 31) {
     call.format = DropFormat::DoorSys31;
@@ -107,10 +107,10 @@ ReadResult ReadDoorSys(std::vector<std::string_view> lines) {
   call.userName = FitText(std::move(*name), kNameField);
   call.city = FitText(std::move(*city), kCityField);
   call.sysopName = std::move(*sysop);
-  const std::string_view graphics = TrimBlanks(check.Line(20));
-  call.ansi =
-      EqualsIgnoringCase(graphics, "GR") ||
-      (call.format == DropFormat::DoorSys52 && EqualsIgnoringCase(TrimBlanks(check.Line(39)), "Y"));
+  const std::string_view graphics = platform::Trim(check.Line(20), kBlanks);
+  call.ansi = EqualsIgnoringCase(graphics, "GR") ||
+              (call.format == DropFormat::DoorSys52 &&
+               EqualsIgnoringCase(platform::Trim(check.Line(39), kBlanks), "Y"));
   call.flags = LetterFlags(check.Line(23));
   call.securityLevel = static_cast<std::uint16_t>(*level);
   call.minutesLeft = DoorMinutes(*minutes);
@@ -130,7 +130,7 @@ ReadResult ReadDoor32(const std::vector<std::string_view>& lines) {
   LineChecks check(lines, "DOOR32.SYS");
   const auto comm = check.NumberAt(1, 2, "the comm type");
   // Some hosts write -1 as the handle of a socket they hand over otherwise.
-  const std::string_view handleText = TrimBlanks(check.Line(2));
+  const std::string_view handleText = platform::Trim(check.Line(2), kBlanks);
   const auto handle = handleText == "-1" ? std::optional<std::uint64_t>(0)
                                          : check.NumberAt(2, 2147483647u, "the handle");
   const auto speed = check.NumberAt(3, kMax32, "the line speed");
@@ -160,12 +160,12 @@ ReadResult ReadDoor32(const std::vector<std::string_view>& lines) {
 
 // DORINFO line 5: the speed, then " BAUD,N,8,1" or nothing after it.
 std::optional<std::uint32_t> DorinfoSpeed(std::string_view line) {
-  line = TrimBlanks(line);
+  line = platform::Trim(line, kBlanks);
   std::size_t digits = 0;
   while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
   const auto speed = Number(line.substr(0, digits), kMax32);
   if (!speed) return std::nullopt;
-  const std::string_view rest = TrimBlanks(line.substr(digits));
+  const std::string_view rest = platform::Trim(line.substr(digits), kBlanks);
   if (!rest.empty() && !StartsWithIgnoringCase(rest, "BAUD")) return std::nullopt;
   return static_cast<std::uint32_t>(*speed);
 }

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "layers/command_line/command_line.h"
 #include "layers/platform/linux/linux_system_log.h"
+#include "layers/process/child_process.h"
+#include "layers/process/node_lock.h"
 #include "programs/taviron-bridge/bridge_files.h"
 #include "programs/taviron-bridge/bridge_options.h"
 #include "programs/taviron-bridge/door_run.h"
@@ -31,17 +34,16 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = ParseBridgeOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
+    const int status = Refuse(error, taviron::command_line::kWrongCommandLine);
     std::fputs(kBridgeUsage, stderr);
-    return Refuse(error, 2);
+    return status;
   }
   if (options->help) {
     std::fputs(kBridgeUsage, stdout);
+    std::fputs(kBridgeHelp, stdout);
     return 0;
   }
-  if (options->version) {
-    std::printf("taviron-bridge %s\n", TAVIRON_VERSION);
-    return 0;
-  }
+  if (options->version) return taviron::command_line::PrintVersion("taviron-bridge");
 
   auto host = ReadHostFiles(options->dropFile, error);
   if (!host) return Refuse(error, 1);
@@ -59,12 +61,16 @@ int main(int argc, char** argv) {
   if (plan->kind != LinePlan::Kind::Local && call.comm == CommType::Local) {
     call.comm = CommType::Serial;
   }
-  const std::string program = DoorProgram();
+  const std::string program = taviron::process::ProgramBesideSelf("taviron");
   if (::access(program.c_str(), X_OK) != 0) return Refuse("the door " + program + " is missing", 1);
+  // One call in a door directory at a time, whoever serves it: the lock is
+  // the one taviron-telnetd takes for its nodes.
+  const auto node = taviron::process::TakeFreeNode({options->doorDir});
+  if (!node) return Refuse("another call is using the door in " + options->doorDir, 1);
   if (!WriteDoorFiles(*door, call, error)) return Refuse(error, 1);
 
   const std::string logPrefix = "taviron-bridge: node " + door->config.nodeNumber + ": ";
-  if (!RunDoor(options->doorDir, program, *plan, options->telnet, logPrefix, error)) {
+  if (!RunDoorOnLine(options->doorDir, program, *plan, options->telnet, logPrefix, error)) {
     return Refuse(error, 1);
   }
   if (!WriteBack(*host, *door, error)) return Refuse(error, 1);

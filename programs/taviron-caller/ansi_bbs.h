@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace taviron::tools {
+namespace taviron::caller {
 
 class AnsiBbsTranslation {
  public:
@@ -46,4 +46,4 @@ class AnsiBbsTranslation {
   std::string carry_;
 };
 
-}  // namespace taviron::tools
+}  // namespace taviron::caller

@@ -8,7 +8,6 @@
 // none. Ctrl-] leaves.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,8 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "layers/command_line/command_line.h"
 #include "layers/platform/linux/files/write_all.h"
 #include "layers/platform/linux/terminal/cp437.h"
+#include "layers/process/child_process.h"
 #include "programs/taviron-caller/ansi_bbs.h"
 #include "programs/taviron-caller/zmodem_watch.h"
 
@@ -44,7 +45,7 @@ void Say(std::string_view text) {
 // (clearing the screen homes the cursor, as on a BBS terminal), everything
 // from 128 up as its code page 437 glyph.
 std::string Shown(std::string_view bytes) {
-  static taviron::tools::AnsiBbsTranslation bbs;
+  static taviron::caller::AnsiBbsTranslation bbs;
   std::string text;
   for (unsigned char byte : bbs.Translate(bytes)) {
     if (byte < 0x80) {
@@ -99,22 +100,20 @@ class TerminalMode {
   bool active_;
 };
 
-// Runs an lrzsz program with its standard input and output on the line.
+// Runs an lrzsz program with its standard input and output on the line and
+// its messages on this terminal; its exit code.
 int RunOnLine(int line, const std::vector<std::string>& arguments, const fs::path& directory) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(line, 0);
-    ::dup2(line, 1);
-    if (::chdir(directory.c_str()) == 0) ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return child > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  taviron::process::ChildSpec spec;
+  spec.program = arguments.front();
+  spec.argv = arguments;
+  spec.directory = directory.string();
+  spec.standardInput = spec.standardOutput = line;
+  spec.standardError = taviron::process::kSameAsParent;
+  spec.grouping = taviron::process::Grouping::Shared;
+  std::string error;
+  taviron::process::ChildProcess program = taviron::process::ChildProcess::Start(spec, error);
+  if (!program.Started()) return -1;
+  return taviron::process::ExitCode(program.WaitForExit());
 }
 
 std::vector<std::string> FilesIn(const fs::path& directory) {
@@ -128,38 +127,38 @@ std::vector<std::string> FilesIn(const fs::path& directory) {
 
 }  // namespace
 
-constexpr const char* kUsage = "usage: taviron-caller LINE [--downloads DIR] [--uploads DIR]\n";
+constexpr char kProgram[] = "taviron-caller";
+constexpr char kUsage[] = "usage: taviron-caller [--downloads DIR] [--uploads DIR] LINE\n";
+constexpr char kHelp[] =
+    "A caller's terminal on LINE (a serial device or pseudo-terminal): shows the\n"
+    "door's ANSI screens, sends the keys typed, and answers ZMODEM with lrzsz.\n"
+    "  --downloads DIR    where received files go (default: the current directory)\n"
+    "  --uploads DIR      files offered when the door asks for uploads\n"
+    "  -h, --help         this text\n"
+    "  --version          the program's version\n";
 
 int main(int argc, char** argv) {
-  std::string device;
+  namespace cl = taviron::command_line;
+  static constexpr cl::OptionSpec kSpecs[] = {{"downloads", cl::Takes::Value},
+                                              {"uploads", cl::Takes::Value},
+                                              cl::kHelpOption,
+                                              cl::kVersionOption};
+  std::string error;
+  const auto given = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  if (!given) return cl::RefuseCommandLine(kProgram, error, kUsage);
+  if (given->Has("help")) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (given->Has("version")) return cl::PrintVersion(kProgram);
   fs::path downloads = fs::current_path();
   fs::path uploads;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--version") {
-      std::printf("taviron-caller %s\n", TAVIRON_VERSION);
-      return 0;
-    } else if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      std::fputs(
-          "A caller's terminal on LINE (a serial device or pseudo-terminal): shows the\n"
-          "door's ANSI screens, sends the keys typed, and answers ZMODEM with lrzsz.\n"
-          "  --downloads DIR    where received files go (default: the current directory)\n"
-          "  --uploads DIR      files offered when the door asks for uploads\n"
-          "  --help, --version  this text; the program's version\n",
-          stdout);
-      return 0;
-    } else if (arg == "--downloads" && i + 1 < argc) {
-      downloads = argv[++i];
-    } else if (arg == "--uploads" && i + 1 < argc) {
-      uploads = argv[++i];
-    } else if (device.empty() && !arg.starts_with("-")) {
-      device = arg;
-    } else {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-  }
+  for (const cl::GivenOption& option : given->options)
+    (option.name == "downloads" ? downloads : uploads) = option.value;
+  if (given->operands.size() != 1)
+    return cl::RefuseCommandLine(kProgram, "one LINE is needed", kUsage);
+  const std::string& device = given->operands.front();
   const int line = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (line < 0) {
     std::fprintf(stderr, "taviron-caller: cannot open %s: %s\n", device.c_str(),
@@ -170,7 +169,7 @@ int main(int argc, char** argv) {
   terminal.Raw();
   Say("caller's terminal on " + device + ", Ctrl-] leaves");
 
-  taviron::tools::ZmodemWatch zmodem;
+  taviron::caller::ZmodemWatch zmodem;
   while (true) {
     pollfd fds[2] = {{0, POLLIN, 0}, {line, POLLIN, 0}};
     // Bytes held as the possible start of a ZMODEM header are shown once the
@@ -199,12 +198,12 @@ int main(int argc, char** argv) {
       [[maybe_unused]] const ssize_t ignored = ::read(0, &key, 1);
       break;
     }
-    const taviron::tools::ZmodemWatch::Seen seen =
+    const taviron::caller::ZmodemWatch::Seen seen =
         zmodem.Take(std::string_view(buffer, static_cast<std::size_t>(got)));
     WriteAll(1, Shown(seen.shown));
-    if (seen.header == taviron::tools::ZmodemHeader::None) continue;
+    if (seen.header == taviron::caller::ZmodemHeader::None) continue;
     terminal.Cooked();
-    if (seen.header == taviron::tools::ZmodemHeader::SenderStart) {
+    if (seen.header == taviron::caller::ZmodemHeader::SenderStart) {
       Say("ZMODEM download: receiving into " + downloads.string());
       const int status = RunOnLine(line, {"rz", "-b", "-u", "-E"}, downloads);
       Say(status == 0 ? "download done" : "download failed");
@@ -216,7 +215,7 @@ int main(int argc, char** argv) {
       const int status = RunOnLine(line, files, uploads);
       Say(status == 0 ? "upload done" : "upload failed");
     } else {
-      WriteAll(line, taviron::tools::kZmodemCancel);
+      WriteAll(line, taviron::caller::kZmodemCancel);
       Say("the BBS waits for uploads; none to send, cancelled");
     }
     terminal.Raw();

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-namespace taviron::tools {
+namespace taviron::caller {
 
 // Ten CAN bytes abort a ZMODEM session; the backspaces clear them from a screen.
 inline constexpr std::string_view kZmodemCancel =
@@ -75,4 +75,4 @@ class ZmodemWatch {
   std::string held_;
 };
 
-}  // namespace taviron::tools
+}  // namespace taviron::caller

@@ -7,6 +7,7 @@
 
 #include "layers/console_protocol/screen_frame.h"
 #include "layers/platform/linux/terminal/cp437.h"
+#include "layers/platform/trim.h"
 #include "programs/taviron-console/door_caller.h"
 #include "programs/taviron-console/door_connection.h"
 
@@ -24,12 +25,8 @@ std::string RowText(const cp::ScreenState& screen, int row) {
   for (int column = 1; column <= cp::kColumns; ++column) {
     bytes.push_back(static_cast<char>(screen.At(row, column).character));
   }
-  const auto last = bytes.find_last_not_of(" \0", std::string::npos, 2);
-  bytes.erase(last == std::string::npos ? 0 : last + 1);
-  const auto first = bytes.find_first_not_of(" \0", 0, 2);
-  bytes.erase(0, first == std::string::npos ? bytes.size() : first);
   std::string text;
-  for (const char byte : bytes) {
+  for (const char byte : platform::Trim(bytes, std::string_view(" \0", 2))) {
     text += platform::linux_host::Cp437ToUtf8(static_cast<std::uint8_t>(byte));
   }
   return text;

@@ -10,7 +10,7 @@
 
 #include "layers/file_layouts/little_endian.h"
 
-namespace taviron::tools {
+namespace taviron::sample {
 
 class ByteRecord {
  public:
@@ -49,4 +49,4 @@ class ByteRecord {
   std::string bytes_;
 };
 
-}  // namespace taviron::tools
+}  // namespace taviron::sample

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace taviron::tools {
+namespace taviron::sample {
 
 inline std::uint32_t Crc32(std::string_view data) {
   static const std::array<std::uint32_t, 256> table = [] {
@@ -100,4 +100,4 @@ class ZipArchive {
   std::vector<Entry> entries_;
 };
 
-}  // namespace taviron::tools
+}  // namespace taviron::sample

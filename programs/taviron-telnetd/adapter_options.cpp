@@ -7,62 +7,58 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <string_view>
+
+#include "layers/command_line/command_line.h"
+#include "layers/process/child_process.h"
 
 namespace taviron::telnetd {
 
 std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string& error, bool& help,
                                              bool& version) {
+  namespace cl = taviron::command_line;
+  static constexpr cl::OptionSpec kSpecs[] = {{"listen", cl::Takes::Value},
+                                              {"start", cl::Takes::Value},
+                                              {"max-calls", cl::Takes::Value},
+                                              {"start-limit", cl::Takes::Value},
+                                              cl::kHelpOption,
+                                              cl::kVersionOption};
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  if (!line) return std::nullopt;
+  help = line->Has("help");
+  version = line->Has("version");
   AdapterOptions options;
-  help = false;
-  version = false;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (!optionsEnded && (arg == "--listen" || arg == "--start")) {
-      if (i + 1 >= argc) {
-        error = std::string(arg) + " needs a value";
-        return std::nullopt;
-      }
-      (arg == "--listen" ? options.listen : options.startCommand) = argv[++i];
-    } else if (!optionsEnded && arg.starts_with("--listen=")) {
-      options.listen = arg.substr(9);
-    } else if (!optionsEnded && arg.starts_with("--start=")) {
-      options.startCommand = arg.substr(8);
-    } else if (!optionsEnded && arg == "--help") {
-      help = true;
-      return options;
-    } else if (!optionsEnded && arg == "--version") {
-      version = true;
-      return options;
-    } else if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg.starts_with("-")) {
-      error = "unknown option " + std::string(arg);
-      return std::nullopt;
+  if (help || version) return options;
+  for (const cl::GivenOption& option : line->options) {
+    if (option.name == "listen") {
+      options.listen = option.value;
+    } else if (option.name == "start") {
+      options.startCommand = option.value;
     } else {
-      std::error_code failed;
-      const std::filesystem::path node = std::filesystem::absolute(std::string(arg), failed);
-      if (failed || !std::filesystem::is_directory(node)) {
-        error = "no such directory: " + std::string(arg);
+      const std::optional<long> number = cl::WholeNumber(option.value, 1, 1'000'000);
+      if (!number) {
+        error = "--" + option.name + " wants a whole number from 1 up, not " + option.value;
         return std::nullopt;
       }
-      options.nodes.push_back(node.lexically_normal().string());
+      (option.name == "max-calls" ? options.maxCalls : options.startLimitSeconds) =
+          static_cast<int>(*number);
     }
+  }
+  for (const std::string& operand : line->operands) {
+    std::error_code failed;
+    const std::filesystem::path node = std::filesystem::absolute(operand, failed);
+    if (failed || !std::filesystem::is_directory(node)) {
+      error = "no such directory: " + operand;
+      return std::nullopt;
+    }
+    options.nodes.push_back(node.lexically_normal().string());
   }
   if (options.nodes.empty()) {
     error = "no node directory given";
     return std::nullopt;
   }
-  options.door = DoorBesideSelf();
+  if (options.maxCalls == 0) options.maxCalls = 2 * static_cast<int>(options.nodes.size());
+  options.door = process::ProgramBesideSelf("taviron");
   return options;
-}
-
-std::string DoorBesideSelf() {
-  std::error_code failed;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
-  if (failed) return "taviron";
-  return (self.parent_path() / "taviron").string();
 }
 
 void Log(const std::string& line) {

@@ -12,15 +12,14 @@ struct AdapterOptions {
   std::string startCommand;        // run by /bin/sh -c in the node before the door; may be empty
   std::vector<std::string> nodes;  // door directories, absolute, in the order given
   std::string door;                // the door's program
+  int maxCalls = 0;                // calls --listen serves at once; 0: twice the nodes
+  int startLimitSeconds = 30;      // how long the start command may take
 };
 
 // Parses argv; nothing (and a message in `error`) for a wrong command line.
 // `help` is set for --help and `version` for --version.
 std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string& error, bool& help,
                                              bool& version);
-
-// The door beside this program: `taviron` in the directory of /proc/self/exe.
-std::string DoorBesideSelf();
 
 // Writes a line to the adapter's standard error (unless that is a socket, as
 // under inetd, where it would reach the caller) and to the system log.

@@ -1,6 +1,9 @@
-// A call in the process that serves it. The node's lock, the pseudo-terminal
-// (both ends held by this process, so the line stays up while the door
-// opens and closes COM1) and the connection live exactly as long as the call.
+// A call in the process that serves it. Each piece of the call is held by
+// an owner that undoes it once, whichever way the call ends; they are
+// declared so that they go in this order: the door stopped (after its line
+// has gone), the COM1 entry removed, the node released, and last the
+// caller's connection closed, so that a caller who redials at once finds
+// the node free.
 #include "programs/taviron-telnetd/call.h"
 
 #include <arpa/inet.h>
@@ -8,55 +11,77 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 
+#include "layers/process/node_lock.h"
+#include "layers/process/signal_pipe.h"
+#include "layers/telnet/door_log_channel.h"
 #include "layers/telnet/line_relay.h"
 #include "layers/telnet/pseudo_terminal.h"
 #include "layers/telnet/telnet_codec.h"
 #include "programs/taviron-telnetd/door_process.h"
-#include "programs/taviron-telnetd/node_lock.h"
 
 namespace taviron::telnetd {
 
 namespace {
 
+using process::Clock;
+
 // How long a connection that is being closed may keep sending before it is
-// cut: what the caller sends meanwhile is read and dropped, so that the close
-// does not reset the connection and lose the last bytes sent to it.
-constexpr int kLingerMs = 2000;
+// cut, all told: what the caller sends meanwhile is read and dropped, so
+// that the close does not reset the connection and lose the last bytes
+// sent to it.
+constexpr std::chrono::milliseconds kLinger{2000};
 
 bool IsSocket(int fd) {
   struct stat info {};
   return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-// Ends the caller's connection after everything sent has left.
-void CloseConnection(int in, int out) {
-  if (!IsSocket(out)) return;
-  ::shutdown(out, SHUT_WR);
-  if (!IsSocket(in)) return;
-  char discard[4096];
-  for (;;) {
-    pollfd watched{in, POLLIN, 0};
-    if (::poll(&watched, 1, kLingerMs) <= 0) return;
-    const ssize_t got = ::read(in, discard, sizeof discard);
-    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return;
-  }
-}
+// The caller's connection, ended once after everything sent has left.
+class CallerConnection {
+ public:
+  CallerConnection(int in, int out) : in_(in), out_(out) {}
+  ~CallerConnection() { Close(); }
+  CallerConnection(const CallerConnection&) = delete;
+  CallerConnection& operator=(const CallerConnection&) = delete;
 
-// A short message to the caller, then the end of the call; the exit code.
-int Refuse(int in, int out, const std::string& text) {
-  telnet::SendAll(out, text + "\r\n");
-  CloseConnection(in, out);
-  return 0;
-}
+  int In() const { return in_; }
+  int Out() const { return out_; }
+  void Say(const std::string& text) const { telnet::SendAll(out_, text + "\r\n"); }
+
+  void Close() {
+    if (closed_) return;
+    closed_ = true;
+    if (!IsSocket(out_)) return;
+    ::shutdown(out_, SHUT_WR);
+    if (!IsSocket(in_)) return;
+    const Clock::time_point deadline = Clock::now() + kLinger;
+    char discard[4096];
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return;
+      pollfd watched{in_, POLLIN, 0};
+      const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return;
+      const ssize_t got = ::read(in_, discard, sizeof discard);
+      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return;
+    }
+  }
+
+ private:
+  int in_;
+  int out_;
+  bool closed_ = false;
+};
 
 // The descriptor that the start command's output goes to: the adapter's
 // standard error, unless that is the caller's socket.
@@ -64,21 +89,11 @@ int CommandOutput() {
   return IsSocket(STDERR_FILENO) ? -1 : STDERR_FILENO;
 }
 
-// Takes what has come on the call's signal descriptor: the signal that asks
-// the call to end (SIGTERM, SIGHUP, SIGINT), or 0 for SIGCHLD only.
-int TakeSignals(int signals) {
-  int ending = 0;
-  signalfd_siginfo info{};
-  while (::read(signals, &info, sizeof info) == sizeof info) {
-    if (info.ssi_signo != SIGCHLD) ending = static_cast<int>(info.ssi_signo);
-  }
-  return ending;
-}
-
-bool DoorEnded(pid_t door) {
-  siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(door), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == door;
+// True when a signal that asks the call to end (SIGTERM, SIGHUP, SIGINT)
+// has come since the last look; SIGCHLD only wakes the waits.
+bool EndingSignalTaken(process::SignalPipe& signals) {
+  const std::vector<int> taken = signals.Take();
+  return std::any_of(taken.begin(), taken.end(), [](int signo) { return signo != SIGCHLD; });
 }
 
 }  // namespace
@@ -99,21 +114,27 @@ std::string PeerAddress(int socket) {
 }
 
 int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& options) {
+  CallerConnection caller(in, out);
   const std::string who = peer.empty() ? std::string("a caller") : peer;
-  std::optional<NodeLock> node = TakeFreeNode(options.nodes);
+  std::optional<process::NodeLock> node = process::TakeFreeNode(options.nodes);
   if (!node) {
     Log("call from " + who + ": all nodes busy");
-    return Refuse(in, out, kAllBusy);
+    caller.Say(kAllBusy);
+    return 0;
   }
-  const int signals = OpenCallSignals();
-  std::string error;
-  std::optional<telnet::PseudoTerminal> line = telnet::OpenPseudoTerminal(error);
-  if (signals < 0 || !line || !telnet::LinkComEntry(node->Directory(), line->slavePath, error)) {
-    Log("node " + std::to_string(node->Position()) + ": " + error);
-    Refuse(in, out, kNodeUnavailable);
+  const std::string nodeName = "node " + std::to_string(node->Position());
+  process::SignalPipe signals;
+  signals.Catch({SIGCHLD, SIGTERM, SIGHUP, SIGINT});
+  std::string error = "no signal pipe";
+  std::optional<telnet::PseudoTerminal> line;
+  telnet::ComEntry comEntry;
+  if (signals.Descriptor() >= 0) line = telnet::OpenPseudoTerminal(error);
+  if (!line || !comEntry.Link(node->Directory(), line->slavePath, error)) {
+    Log(nodeName + ": " + error);
+    caller.Say(kNodeUnavailable);
     return 1;
   }
-  Log("call from " + who + " on node " + std::to_string(node->Position()));
+  Log("call from " + who + " on " + nodeName);
   // Keys and their echoes are small writes: without this, one echo written
   // in two pieces waits for the caller's delayed acknowledgement (40 ms).
   const int on = 1;
@@ -125,77 +146,71 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   telnet::SendAll(out, greeting);
 
   if (!options.startCommand.empty()) {
-    const int status = RunStartCommand(options.startCommand, node->Directory(), node->Position(),
-                                       peer, CommandOutput());
+    const std::optional<int> status =
+        RunStartCommand(options.startCommand, node->Directory(), node->Position(), peer,
+                        CommandOutput(), std::chrono::seconds(options.startLimitSeconds));
     if (status != 0) {
-      Log("node " + std::to_string(node->Position()) + ": start command ended with " +
-          std::to_string(status));
-      telnet::UnlinkComEntry(node->Directory(), line->slavePath);
-      return Refuse(in, out, kNodeUnavailable);
+      Log(nodeName + (status ? ": start command ended with " + std::to_string(*status)
+                             : ": start command still running after " +
+                                   std::to_string(options.startLimitSeconds) + " s, stopped"));
+      caller.Say(kNodeUnavailable);
+      return 0;
     }
   }
 
   // The start command's SIGCHLD would otherwise stop the relay at once; a
   // SIGTERM that came meanwhile ends the call before the door starts.
-  if (TakeSignals(signals) != 0) {
-    telnet::UnlinkComEntry(node->Directory(), line->slavePath);
-    CloseConnection(in, out);
-    ::close(signals);
-    return 0;
-  }
-  const std::string nodeName = "node " + std::to_string(node->Position());
+  if (EndingSignalTaken(signals)) return 0;
   telnet::DoorLogChannel doorLog(CommandOutput() >= 0, "taviron-telnetd: " + nodeName + ": ");
-  const pid_t door = StartDoor(options.door, node->Directory(), doorLog);
+  process::ChildProcess door = StartDoor(options.door, node->Directory(), doorLog, error);
   doorLog.CloseWriteEnd();
-  if (door < 0) {
-    Log("node " + std::to_string(node->Position()) + ": the door could not be started");
-    telnet::UnlinkComEntry(node->Directory(), line->slavePath);
-    Refuse(in, out, kNodeUnavailable);
+  if (!door.Started()) {
+    Log(nodeName + ": the door could not be started: " + error);
+    caller.Say(kNodeUnavailable);
     return 1;
   }
 
   bool callerGone = false;
+  bool doorEnded = false;
   for (;;) {
-    const telnet::RelayEnd end = telnet::RelayLine(
-        {in, out, line->master, signals, doorLog.ReadEnd(), [&] { return doorLog.Forward(); }},
-        &codec);
+    const telnet::RelayEnd end =
+        telnet::RelayLine({caller.In(), caller.Out(), line->master, signals.Descriptor(),
+                           doorLog.ReadEnd(), [&] { return doorLog.Forward(); }},
+                          &codec);
     if (end == telnet::RelayEnd::CallerClosed) {
       callerGone = true;
       break;
     }
-    if (end == telnet::RelayEnd::DoorClosed) break;
-    // Stopped: a signal came. A SIGCHLD of a door still running (none is
-    // expected) sends the relay on.
-    const int ending = TakeSignals(signals);
-    if (ending != 0 || DoorEnded(door)) break;
+    doorEnded = end == telnet::RelayEnd::DoorClosed || door.Ended();
+    // Stopped: a signal came. A SIGCHLD of a door still running (one of
+    // what it left behind) sends the relay on.
+    if (EndingSignalTaken(signals) || doorEnded) break;
   }
 
-  int status = 0;
-  if (DoorEnded(door)) {
-    WaitForDoor(door, signals, -1, &status);
-    doorLog.Finish();
-  } else {
+  if (!doorEnded) {
     // The caller hung up (or the adapter is told to end): the door's line
-    // goes down with SIGHUP, and it reads EIO from COM1 from now on.
-    const std::string slavePath = line->slavePath;
+    // goes down, so it reads EIO from COM1 from now on, and it is told as
+    // hosts tell it.
     line.reset();
-    HangUpDoor(door, signals);
+    door.Stop(process::kHangUpEscalation);
     doorLog.Finish();
-    telnet::UnlinkComEntry(node->Directory(), slavePath);
-    Log("node " + std::to_string(node->Position()) + ": " +
-        (callerGone ? "the caller hung up" : "the call was ended"));
-    if (!callerGone) CloseConnection(in, out);
-    ::close(signals);
+    Log(nodeName + ": " + (callerGone ? "the caller hung up" : "the call was ended"));
     return 0;
   }
-  telnet::UnlinkComEntry(node->Directory(), line->slavePath);
-  CloseConnection(in, out);
+  const int status = door.Stop(process::kHangUpEscalation);
+  doorLog.Finish();
+  comEntry.Unlink();
+  node.reset();
   // 127: the door could not be run (exec failed after the fork).
-  Log("node " + std::to_string(node->Position()) +
-      (WIFEXITED(status) && WEXITSTATUS(status) == 127
-           ? std::string(": the door could not be run: ") + options.door
-           : std::string(": the door ended")));
-  ::close(signals);
+  if (process::ExitCode(status) == 127) {
+    Log(nodeName + ": the door could not be run: " + options.door);
+  } else {
+    Log(nodeName + ": the door ended" +
+        (codec.DoorBytes() == 0 ? " before it sent anything to the caller" : ""));
+  }
+  // A door that ended without a word would leave the caller with a silent
+  // hang-up.
+  if (codec.DoorBytes() == 0) caller.Say(kNodeUnavailable);
   return 0;
 }
 

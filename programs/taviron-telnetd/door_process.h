@@ -1,40 +1,31 @@
-// The processes of a call: the sysop's start command and the door, and the
-// wait for their end, with the hang-up escalation hosts use.
+// The processes of a call, started through the process layer: the sysop's
+// start command and the door.
 #pragma once
 
-#include <sys/types.h>
-
+#include <chrono>
+#include <optional>
 #include <string>
 
+#include "layers/process/child_process.h"
 #include "layers/telnet/door_log_channel.h"
 
 namespace taviron::telnetd {
 
-// Signals of the call (SIGCHLD, SIGTERM, SIGHUP, SIGINT) as a descriptor;
-// blocks them for the process. -1 on failure.
-int OpenCallSignals();
-
 // Runs `command` by /bin/sh -c in `directory`, with TAVIRON_NODE and
 // TAVIRON_PEER in its environment and standard input /dev/null; its output
-// goes to `outputFd` (-1: /dev/null). Its exit status, -1 when it could not
-// run or ended by a signal.
-int RunStartCommand(const std::string& command, const std::string& directory, int node,
-                    const std::string& peer, int outputFd);
+// goes to `outputFd` (-1: /dev/null). Its exit code (-1 when it could not
+// run or a signal ended it), or nothing when it was still running after
+// `limit`: it is then stopped with SIGTERM, and SIGKILL 5 s later.
+std::optional<int> RunStartCommand(const std::string& command, const std::string& directory,
+                                   int node, const std::string& peer, int outputFd,
+                                   std::chrono::seconds limit);
 
 // Starts the door in `directory` with no local console (standard input,
-// output and error /dev/null) and `doorLog`'s write end, in a session and
-// process group of its own. -1 when it could not be started.
-pid_t StartDoor(const std::string& door, const std::string& directory,
-                const telnet::DoorLogChannel& doorLog);
-
-// Waits up to `limitMs` (-1: for ever) for the door to end, sleeping in poll
-// on `signals`; once it has, kills whatever is left of its process group (a
-// program it started and left behind) and reaps it. True once reaped.
-// `status`, when given, gets the door's wait status.
-bool WaitForDoor(pid_t door, int signals, int limitMs, int* status = nullptr);
-
-// The caller is gone: SIGHUP to the door at once, SIGTERM 5 s later, SIGKILL
-// to its process group 5 s after that; returns once the door is reaped.
-void HangUpDoor(pid_t door, int signals);
+// output and error /dev/null) and `doorLog`'s write end, in a session of
+// its own, told of the adapter's death by SIGHUP; what it leaves behind
+// comes back to the call's process, which stops it with the door. Not
+// started, with `error`, when fork failed.
+process::ChildProcess StartDoor(const std::string& door, const std::string& directory,
+                                const telnet::DoorLogChannel& doorLog, std::string& error);
 
 }  // namespace taviron::telnetd

@@ -6,22 +6,25 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <set>
 
+#include "layers/process/signal_pipe.h"
 #include "programs/taviron-telnetd/call.h"
 
 namespace taviron::telnetd {
 
 namespace {
 
+// ADDRESS:PORT, the port a number up to 65535 (0: any free port).
 bool SplitAddress(const std::string& text, std::string& host, std::string& port) {
   const std::size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon + 1 >= text.size()) return false;
@@ -29,6 +32,9 @@ bool SplitAddress(const std::string& text, std::string& host, std::string& port)
   port = text.substr(colon + 1);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
+  unsigned number = 0;
+  const auto [end, failed] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (failed != std::errc() || end != port.data() + port.size() || number > 65535) return false;
   return !host.empty();
 }
 
@@ -36,7 +42,7 @@ int OpenListener(const std::string& address, std::string& shown) {
   std::string host;
   std::string port;
   if (!SplitAddress(address, host, port)) {
-    Log("--listen wants ADDRESS:PORT, not " + address);
+    Log("--listen wants ADDRESS:PORT with a port up to 65535, not " + address);
     return -1;
   }
   addrinfo hints{};
@@ -95,41 +101,48 @@ int ListenForCalls(const AdapterOptions& options) {
   const int listener = OpenListener(options.listen, shown);
   if (listener < 0) return 1;
 
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signo : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, signo);
-  ::sigprocmask(SIG_BLOCK, &set, nullptr);
-  const int signals = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (signals < 0) {
-    Log(std::string("signalfd: ") + std::strerror(errno));
+  process::SignalPipe signals;
+  signals.Catch({SIGCHLD, SIGTERM, SIGINT, SIGHUP});
+  if (signals.Descriptor() < 0) {
+    Log(std::string("signal pipe: ") + std::strerror(errno));
     return 1;
   }
   std::printf("listening on %s\n", shown.c_str());
   std::fflush(stdout);
   Log("listening on " + shown);
 
+  const pid_t self = ::getpid();
   std::set<pid_t> calls;
   bool ending = false;
   while (!ending) {
-    pollfd watched[2] = {{listener, POLLIN, 0}, {signals, POLLIN, 0}};
+    pollfd watched[2] = {{listener, POLLIN, 0}, {signals.Descriptor(), POLLIN, 0}};
     if (::poll(watched, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if ((watched[1].revents & POLLIN) != 0) {
-      signalfd_siginfo info{};
-      while (::read(signals, &info, sizeof info) == sizeof info) {
-        if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT) ending = true;
-      }
+      for (int signo : signals.Take()) ending = ending || signo == SIGTERM || signo == SIGINT;
       Reap(calls);
     }
     if (ending || (watched[0].revents & POLLIN) == 0) continue;
     const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
+    if (static_cast<int>(calls.size()) >= options.maxCalls) {
+      // Over the cap: told at once, without a process of its own.
+      ::send(connection, kAllBusy, sizeof kAllBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      ::send(connection, "\r\n", 2, MSG_NOSIGNAL | MSG_DONTWAIT);
+      Log("call from " + PeerAddress(connection) + ": over the " +
+          std::to_string(options.maxCalls) + " calls served at once");
+      ::shutdown(connection, SHUT_WR);
+      ::close(connection);
+      continue;
+    }
     const pid_t call = ::fork();
     if (call == 0) {
+      // A listener killed outright ends its calls as hang-ups.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != self) ::_exit(0);
       ::close(listener);
-      ::close(signals);
       ::_exit(ServeCall(connection, connection, PeerAddress(connection), options));
     }
     if (call > 0) calls.insert(call);
@@ -140,11 +153,9 @@ int ListenForCalls(const AdapterOptions& options) {
   // Every call still running ends as if its caller had hung up.
   for (pid_t call : calls) ::kill(call, SIGTERM);
   while (!calls.empty()) {
-    pollfd watched{signals, POLLIN, 0};
+    pollfd watched{signals.Descriptor(), POLLIN, 0};
     ::poll(&watched, 1, -1);
-    signalfd_siginfo info{};
-    while (::read(signals, &info, sizeof info) == sizeof info) {
-    }
+    signals.Take();
     Reap(calls);
   }
   Log("stopped");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::fixtures {
 
@@ -40,7 +40,7 @@ inline constexpr char kAreaFile[] = "C:\\BBS\\FLSEARCH.BBS";
 
 // A connected caller with security 100, the BBS in C:\BBS and tables sized
 // for `capacity` areas.
-struct AreaDoor : SessionBench {
+struct AreaDoor : SessionFixture {
   explicit AreaDoor(int capacity = 200);
   void PutAreas(const std::vector<AreaRecord>& records);
 };

@@ -43,7 +43,7 @@ std::vector<std::string> EarlierRunLines(int count) {
   return lines;
 }
 
-TransferBench::TransferBench() {
+TransferFixture::TransferFixture() {
   s.config.systemDir = kSystemDir;
   s.config.workDir = kWorkDir;
   s.config.biModemDir = kBiModemDir;
@@ -71,7 +71,7 @@ TransferBench::TransferBench() {
   s.downloads.entries.resize(10);
 }
 
-void TransferBench::Select(const std::vector<std::string>& names) {
+void TransferFixture::Select(const std::vector<std::string>& names) {
   s.downloads.areaNumber = 1;
   s.downloads.count = static_cast<int>(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -81,11 +81,11 @@ void TransferBench::Select(const std::vector<std::string>& names) {
   }
 }
 
-void TransferBench::PutAreaFile(const std::string& name, std::size_t size) {
+void TransferFixture::PutAreaFile(const std::string& name, std::size_t size) {
   m.files.Put(std::string(kAreaDir) + "\\" + name, std::string(size, 'x'));
 }
 
-std::string TransferBench::ExitInfo() const {
+std::string TransferFixture::ExitInfo() const {
   return m.files.Get(kExitInfoPath).value_or("");
 }
 

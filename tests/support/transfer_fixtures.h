@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::fixtures {
 
@@ -42,8 +42,8 @@ std::vector<std::string> EarlierRunLines(int count);
 // C:\FILES, the work and transfer-program directories, EXITINFO.BBS in
 // C:\BBS, a remote caller at 2400 bps with 60 minutes left and a daily
 // limit of 1000 KB, and a clock that sees no change of minute.
-struct TransferBench : SessionBench {
-  TransferBench();
+struct TransferFixture : SessionFixture {
+  TransferFixture();
 
   // Fills the DownloadList of area 1 with 12-character fields.
   void Select(const std::vector<std::string>& names);

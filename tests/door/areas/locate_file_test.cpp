@@ -51,7 +51,7 @@ TEST(LocateFile, ListsEachAccessibleAreaWithItsMatches) {
   door.m.files.Put("C:\\FILES\\A.ZIP", "a");
   door.m.files.Put("C:\\FILES\\C.TXT", "c");
   door.m.files.Put("C:\\SYSOP\\D.ZIP", "d");
-  door.s.statusMode = 1;
+  door.s.statusLayout = StatusLayout::HotKeys;
   door.Type("*.zip\r\r");
 
   areas::LocateFile(door.s);

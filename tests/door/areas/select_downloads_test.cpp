@@ -83,7 +83,7 @@ struct OneAreaDoor : AreaDoor {
 TEST(SelectDownloads, NoAreasShowsFoundZeroAndRefusesAnyNumber) {
   AreaDoor door;
   door.m.files.Put(kAreaFile, "");
-  door.s.statusMode = 1;
+  door.s.statusLayout = StatusLayout::HotKeys;
   door.s.downloads.count = 2;
   door.Type("1\r");
 
@@ -98,7 +98,7 @@ TEST(SelectDownloads, NoAreasShowsFoundZeroAndRefusesAnyNumber) {
   EXPECT_EQ(door.Foreground(3, 1), 9);
   EXPECT_EQ(door.Cells(4, 1, 2), "1 ");
   // The status line is drawn again in the layout it had.
-  EXPECT_EQ(door.s.statusMode, 1);
+  EXPECT_EQ(door.s.statusLayout, StatusLayout::HotKeys);
   EXPECT_EQ(door.Cells(25, 1, 29), " <F1 = Toggle Status Border> ");
   EXPECT_TRUE(door.m.clock.script.empty());
 }

@@ -10,15 +10,15 @@
 
 #include "door/dual_console/console.h"
 #include "tests/door/control/menu_bytes.h"
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::startup {
 namespace {
 
 using expected::MenuBytes;
 
-struct MenuFixture : fixtures::SessionBench {
-  explicit MenuFixture(bool remote) : SessionBench(remote) {
+struct MenuFixture : fixtures::SessionFixture {
+  explicit MenuFixture(bool remote) : SessionFixture(remote) {
     s.caller.userName = "Jane Doe";
     s.caller.city = "Springfield";
   }
@@ -46,8 +46,8 @@ TEST(DrawMainMenu, LocalScreenShowsTheMenuWithTheHotKeyLine) {
   MenuFixture f(true);
   DrawMainMenu(f.s);
   const auto& screen = f.m.screen;
-  EXPECT_EQ(f.s.screenTag, "MAIN");
-  EXPECT_EQ(f.s.statusMode, 1);
+  EXPECT_EQ(f.s.screenTag, ScreenTag::MainMenu);
+  EXPECT_EQ(f.s.statusLayout, StatusLayout::HotKeys);
   for (int column = 1; column <= 80; ++column) {
     EXPECT_EQ(screen.At(1, column).foreground, 0);
     EXPECT_EQ(screen.At(1, column).background, 3);
@@ -180,7 +180,7 @@ TEST(MainMenu, YellSetsTheChatWishWithoutRedrawing) {
   EXPECT_TRUE(f.s.wantsChat);
   EXPECT_EQ(f.m.screen.RowText(25).substr(68, 12), " Wants Chat ");
   EXPECT_EQ(f.m.line.sent, MenuBytes() + "<yell>");
-  EXPECT_EQ(f.s.statusMode, 1);
+  EXPECT_EQ(f.s.statusLayout, StatusLayout::HotKeys);
 }
 
 TEST(MainMenu, KeyLoopWaitsInsteadOfSpinning) {

@@ -10,8 +10,8 @@
 #include "door/areas/area_table.h"
 #include "door/control/door_runner.h"
 #include "door/services/yell.h"
+#include "door/transfer/admission.h"
 #include "door/transfer/bimodem_run.h"
-#include "door/transfer/limits.h"
 #include "tests/support/bbs_fixtures.h"
 #include "tests/support/transfer_fixtures.h"
 
@@ -120,28 +120,28 @@ TEST(MistakeLog, AStartUpErrorScreensLineSaysWhatWasTried) {
 
 struct PassedOverCase {
   const char* name;
-  std::function<void(fixtures::TransferBench&)> act;
+  std::function<void(fixtures::TransferFixture&)> act;
   std::string line;
 };
 
 TEST(MistakeLog, AMistakeTheDoorPassesOverIsLoggedWithItsPath) {
   const PassedOverCase cases[] = {
       {"no FLSEARCH.BBS",
-       [](fixtures::TransferBench& b) {
+       [](fixtures::TransferFixture& b) {
          b.m.files.Remove("C:\\BBS\\FLSEARCH.BBS");
          areas::LoadAreaTable(b.s);
        },
        "FLSEARCH.BBS could not be read: the caller is offered no file areas "
        "(C:\\BBS\\FLSEARCH.BBS: No such file or directory)"},
       {"no LIMITS.BBS",
-       [](fixtures::TransferBench& b) {
+       [](fixtures::TransferFixture& b) {
          b.m.files.Remove(fixtures::kLimitsPath);
-         transfer::ReadRatioFactors(b.s);
+         transfer::CallersRatioFactors(b.s);
        },
        "LIMITS.BBS could not be read: downloads are checked without ratio factors "
        "(C:\\BBS\\LIMITS.BBS: No such file or directory)"},
       {"an area whose directory is missing",
-       [](fixtures::TransferBench& b) {
+       [](fixtures::TransferFixture& b) {
          FileArea area;
          area.name = "Games";
          area.path = " C:\\NOSUCH ";
@@ -150,7 +150,7 @@ TEST(MistakeLog, AMistakeTheDoorPassesOverIsLoggedWithItsPath) {
        "The directory of the area \"Games\" is missing: its files cannot be offered "
        "(C:\\NOSUCH: no such directory)"},
       {"yell hours that are not hh:mm",
-       [](fixtures::TransferBench& b) {
+       [](fixtures::TransferFixture& b) {
          b.s.config.yellStart = "8:00";
          b.m.clock.Script({{.line = "\r"}});
          services::YellToSysop(b.s);
@@ -160,7 +160,7 @@ TEST(MistakeLog, AMistakeTheDoorPassesOverIsLoggedWithItsPath) {
   };
   for (const PassedOverCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fixtures::TransferBench bench;
+    fixtures::TransferFixture bench;
     bench.s.config.yellStart = "08:00";
     bench.s.config.yellEnd = "22:00";
     c.act(bench);
@@ -173,12 +173,12 @@ TEST(MistakeLog, AMistakeTheDoorPassesOverIsLoggedWithItsPath) {
 TEST(MistakeLog, ATransferRunSaysWhatStoppedIt) {
   struct RunCase {
     const char* name;
-    std::function<void(fixtures::TransferBench&)> arrange;
+    std::function<void(fixtures::TransferFixture&)> arrange;
     std::vector<std::string> lines;
   };
   const std::string tally =
       "Transfer: sent 0 files, 0 KB; received 0 files, 0 KB; 0 minutes charged";
-  const auto appendsALine = [](fixtures::TransferBench& b) {
+  const auto appendsALine = [](fixtures::TransferFixture& b) {
     b.m.shell.program = [&b](const std::string&) {
       b.m.files.Put(fixtures::kBiModemLog, fixtures::LogText({"a line of the run"}));
     };
@@ -186,19 +186,19 @@ TEST(MistakeLog, ATransferRunSaysWhatStoppedIt) {
   const RunCase cases[] = {
       {"a run that writes its log", appendsALine, {tally}},
       {"no transfer program",
-       [](fixtures::TransferBench&) {},
+       [](fixtures::TransferFixture&) {},
        {"The transfer program could not be run: nothing was moved (C:\\BIMODEM\\BIMODEM: No such "
         "file or directory)",
         "The transfer log did not change during the run: nothing is counted "
         "(C:\\BIMODEM\\BIMODEM.LOG: No such file or directory)",
         tally}},
       {"a program that leaves its log alone",
-       [](fixtures::TransferBench& b) { b.m.shell.program = [](const std::string&) {}; },
+       [](fixtures::TransferFixture& b) { b.m.shell.program = [](const std::string&) {}; },
        {"The transfer log did not change during the run: nothing is counted "
         "(C:\\BIMODEM\\BIMODEM.LOG: No such file or directory)",
         tally}},
       {"a work directory that cannot take the list",
-       [&](fixtures::TransferBench& b) {
+       [&](fixtures::TransferFixture& b) {
          appendsALine(b);
          b.s.config.workDir = "C:\\NOWORK";
        },
@@ -208,7 +208,7 @@ TEST(MistakeLog, ATransferRunSaysWhatStoppedIt) {
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fixtures::TransferBench bench;
+    fixtures::TransferFixture bench;
     bench.s.failureMode = FailureMode::FlagAndContinue;  // as the check leaves it
     bench.Select({"game.zip"});
     c.arrange(bench);

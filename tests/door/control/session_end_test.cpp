@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::startup {
 namespace {
 
-struct ScreenFixture : fixtures::SessionBench {
-  explicit ScreenFixture(bool remote) : SessionBench(remote) {
+struct ScreenFixture : fixtures::SessionFixture {
+  explicit ScreenFixture(bool remote) : SessionFixture(remote) {
     // Something on the screen beforehand, to see that it is cleared.
     m.screen.MoveCursor(20, 1);
     m.screen.Print("old text");

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "door/dual_console/console.h"
-#include "tests/support/console_bench.h"
+#include "tests/support/console_fixtures.h"
 
 namespace taviron::dual_console {
 namespace {
 
-using fixtures::ConsoleBench;
+using fixtures::ConsoleFixture;
 
 // Plain letters for the frame pieces, so rows read as text.
 constexpr BoxStyle kFrame{"1", "2", "3", "4", "|", "-"};
@@ -22,7 +22,7 @@ struct BoxColours {
 };
 
 // A screen whose rows 1 to 12 hold letters, so the shadow shows what it darkens.
-void FillBackdrop(ConsoleBench& bench) {
+void FillBackdrop(ConsoleFixture& bench) {
   auto& screen = bench.m.screen;
   for (int row = 1; row <= 12; ++row) {
     screen.MoveCursor(row, 1);
@@ -30,7 +30,7 @@ void FillBackdrop(ConsoleBench& bench) {
   }
 }
 
-void Draw(ConsoleBench& bench, int top, int left, int height, int width, std::string_view title,
+void Draw(ConsoleFixture& bench, int top, int left, int height, int width, std::string_view title,
           int shadow, BoxColours colours = {}) {
   DrawBox(bench.s, kFrame,
           {.top = top,
@@ -48,13 +48,13 @@ void Draw(ConsoleBench& bench, int top, int left, int height, int width, std::st
            .shadowBackground = colours.shadowBackground});
 }
 
-bool HasColours(const ConsoleBench& bench, int row, int column, int foreground, int background) {
+bool HasColours(const ConsoleFixture& bench, int row, int column, int foreground, int background) {
   const platform::Cell& cell = bench.m.screen.At(row, column);
   return cell.foreground == foreground && cell.background == background;
 }
 
 TEST(DrawBox, FrameFillAndShadow) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   FillBackdrop(bench);
   Draw(bench, 3, 5, 4, 8, "", 1);
 
@@ -95,7 +95,7 @@ TEST(DrawBox, FrameFillAndShadow) {
 }
 
 TEST(DrawBox, WithoutShadowTouchesNothingOutside) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   FillBackdrop(bench);
   const platform::ScreenModel before = bench.m.screen;
   Draw(bench, 3, 5, 4, 8, "", 0);
@@ -113,7 +113,7 @@ TEST(DrawBox, WithoutShadowTouchesNothingOutside) {
 }
 
 TEST(DrawBox, HeightTwoHasOnlyCornersAndEdges) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   FillBackdrop(bench);
   Draw(bench, 3, 5, 2, 6, "", 0);
   EXPECT_EQ(bench.Cells(2, 5, 6), "bbbbbb");
@@ -136,7 +136,7 @@ TEST(DrawBox, TitleCentredOnTheTopEdge) {
       {10, 21, "abc", 19},   // 19.0
   };
   for (const Case& c : cases) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     Draw(bench, 3, c.left, 3, c.width, c.title, 0);
     EXPECT_EQ(bench.Cells(3, c.column, static_cast<int>(c.title.size())), c.title) << c.title;
     EXPECT_EQ(bench.m.screen.At(3, c.column - 1).character, '-') << c.title;
@@ -145,7 +145,7 @@ TEST(DrawBox, TitleCentredOnTheTopEdge) {
 }
 
 TEST(DrawBox, TheMainMenuBox) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   const BoxStyle lines{"\xDA", "\xBF", "\xC0", "\xD9", "\xB3", "\xC4"};
   DrawBox(bench.s, lines,
           {.top = 5,
@@ -170,7 +170,7 @@ TEST(DrawBox, TheMainMenuBox) {
 }
 
 TEST(DrawBox, ShadowBeyondTheScreenEdgeIsSkipped) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   Draw(bench, 22, 70, 4, 11, "", 1);
   EXPECT_EQ(bench.Cells(25, 70, 11), "3---------4");
   EXPECT_TRUE(HasColours(bench, 25, 80, 11, 1));

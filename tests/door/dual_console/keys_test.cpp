@@ -7,14 +7,14 @@
 
 #include "door/dual_console/console.h"
 #include "door/dual_console/status_line.h"
-#include "tests/support/console_bench.h"
+#include "tests/support/console_fixtures.h"
 
 namespace taviron::dual_console {
 namespace {
 
 using fake::kAltH;
 using fake::kF1;
-using fixtures::ConsoleBench;
+using fixtures::ConsoleFixture;
 using fixtures::EndReasonOf;
 
 TEST(PollKey, PrecedenceAndLowerCase) {
@@ -53,7 +53,7 @@ TEST(PollKey, PrecedenceAndLowerCase) {
       {"local mode leaves the line alone", false, {"a"}, "b", "a", 0, 1},
   };
   for (const Case& c : cases) {
-    ConsoleBench bench(c.remote);
+    ConsoleFixture bench(c.remote);
     bench.m.keyboard.keys = c.keys;
     for (char byte : c.line) bench.m.line.incoming.push_back(static_cast<std::uint8_t>(byte));
     EXPECT_EQ(PollKey(bench.s), c.key) << c.name;
@@ -101,7 +101,7 @@ TEST(WaitForEnter, Answers) {
        0},
   };
   for (const WaitCase& c : cases) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     bench.StartClock();
     bench.m.clock.Script(c.steps);
     EXPECT_EQ(WaitForEnter(bench.s, c.keys), c.answer) << c.name;
@@ -111,7 +111,7 @@ TEST(WaitForEnter, Answers) {
 }
 
 TEST(WaitForEnter, AltHEndsTheSession) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.StartClock();
   bench.m.clock.Script(fake::TypedLocally({"a", kAltH, "\r"}));
   EXPECT_EQ(EndReasonOf([&] { WaitForEnter(bench.s, kEnterOrSpace); }), EndReason::SysopHangUp);
@@ -119,29 +119,29 @@ TEST(WaitForEnter, AltHEndsTheSession) {
 }
 
 TEST(WaitForEnter, AltHEndsTheSessionEvenWithACallersByteInTheSamePoll) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.StartClock();
   bench.m.clock.Script({{.line = "\r", .keys = {kAltH}}});
   EXPECT_EQ(EndReasonOf([&] { WaitForEnter(bench.s, kEnterOnly); }), EndReason::SysopHangUp);
 }
 
 TEST(WaitForEnter, F1ChangesTheStatusLineAndWaitsOn) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.StartClock();
-  bench.s.statusMode = 1;
+  bench.s.statusLayout = StatusLayout::HotKeys;
   bench.m.clock.Script(fake::TypedLocally({kF1, "\r"}));
   EXPECT_EQ(WaitForEnter(bench.s, kEnterOnly), kAnswerEnter);
-  EXPECT_EQ(bench.s.statusMode, 2);
+  EXPECT_EQ(bench.s.statusLayout, StatusLayout::Counters);
   EXPECT_EQ(bench.Cells(25, 1, 11), "UpLoad Kb: ");
 }
 
 TEST(WaitForEnter, ShowsTheNewMinutesLeftBeforeWaitingThroughTheMinute) {
   // The time layout while the door idles across a change of minute: the wait
   // that follows the change already shows the minutes then left.
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.m.clock.SetTime(12, 0, 59);
   bench.StartClock();
-  bench.s.statusMode = 2;
+  bench.s.statusLayout = StatusLayout::Counters;
   ShowStatusLine(bench.s);  // to the time layout
   std::vector<std::string> shownAtEachWait;
   bench.m.clock.onWait = [&] { shownAtEachWait.push_back(bench.Cells(25, 72, 4)); };
@@ -152,9 +152,9 @@ TEST(WaitForEnter, ShowsTheNewMinutesLeftBeforeWaitingThroughTheMinute) {
 }
 
 TEST(WaitForEnter, KeepsTheClockWhileWaiting) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.StartClock();
-  bench.s.statusMode = 3;
+  bench.s.statusLayout = StatusLayout::LineAndTime;
   bench.m.clock.Script({{.advanceSeconds = 60}, {.keys = {"\r"}, .advanceSeconds = 60}});
   EXPECT_EQ(WaitForEnter(bench.s, kEnterOnly), kAnswerEnter);
   EXPECT_EQ(bench.s.clock.minutesUsed, 2);

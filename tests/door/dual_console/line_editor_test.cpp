@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/dual_console/console.h"
-#include "tests/support/console_bench.h"
+#include "tests/support/console_fixtures.h"
 
 namespace taviron::dual_console {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using fake::InputStep;
 using fake::kAltH;
 using fake::kF1;
-using fixtures::ConsoleBench;
+using fixtures::ConsoleFixture;
 using fixtures::EndReasonOf;
 
 constexpr char kFieldColours[] = "\x1B[33;40m";
@@ -24,7 +24,7 @@ constexpr int kFieldRow = 10;
 
 // A bench with the local cursor at the start of the field row, as callers
 // leave it after printing their prompt line.
-ConsoleBench& AtField(ConsoleBench& bench) {
+ConsoleFixture& AtField(ConsoleFixture& bench) {
   bench.StartClock();
   bench.m.screen.MoveCursor(kFieldRow, 1);
   return bench;
@@ -80,7 +80,7 @@ TEST(EditLine, Typing) {
        "x "},
   };
   for (const TypingCase& c : cases) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     AtField(bench);
     bench.m.clock.Script(c.steps);
     EXPECT_EQ(EditLine(bench.s, c.maxLength, c.refused), c.text) << c.name;
@@ -109,7 +109,7 @@ TEST(EditLine, RefusedSets) {
 }
 
 TEST(EditLine, StartsInFieldColoursDrainedAndEndsWithTheCursorOff) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   AtField(bench);
   bench.m.screen.SetColour(14, 0);
   bool visibleWhileEditing = false;
@@ -132,7 +132,7 @@ TEST(EditLine, StartsInFieldColoursDrainedAndEndsWithTheCursorOff) {
 }
 
 TEST(EditLine, EchoIsLocalFirst) {
-  fixtures::SpiedBench bench;
+  fixtures::SpiedFixture bench;
   bench.m.screen.MoveCursor(kFieldRow, 1);
   bench.m.clock.Script(fake::TypedLocally({"k", "\r"}));
   EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "k");
@@ -155,7 +155,7 @@ TEST(EditLine, TypedAheadBytesAreFlushed) {
       {"a burst with its enter", "", {{.line = "ab\r"}, {.line = "\r"}}, "a"},
   };
   for (const Case& c : cases) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     AtField(bench);
     for (char byte : c.waitingAtStart) {
       bench.m.line.incoming.push_back(static_cast<std::uint8_t>(byte));
@@ -167,7 +167,7 @@ TEST(EditLine, TypedAheadBytesAreFlushed) {
 }
 
 TEST(EditLine, LocalModeSendsAndFlushesNothing) {
-  ConsoleBench bench(false);
+  ConsoleFixture bench(false);
   AtField(bench);
   bench.m.line.incoming = {'z'};
   bench.m.clock.Script(fake::TypedLocally({"o", "K", "\b", "\r"}));
@@ -179,9 +179,9 @@ TEST(EditLine, LocalModeSendsAndFlushesNothing) {
 }
 
 TEST(EditLine, F1RestoresFieldColoursAndCursor) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   AtField(bench);
-  bench.s.statusMode = 1;
+  bench.s.statusLayout = StatusLayout::HotKeys;
   struct Seen {
     int row, column, foreground, background;
     bool visible;
@@ -196,7 +196,7 @@ TEST(EditLine, F1RestoresFieldColoursAndCursor) {
                               Concat(fake::TypedLocally({kF1}), fake::TypedByCaller("c\r"))));
   EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "abc");
 
-  EXPECT_EQ(bench.s.statusMode, 2);
+  EXPECT_EQ(bench.s.statusLayout, StatusLayout::Counters);
   EXPECT_EQ(bench.Cells(25, 1, 11), "UpLoad Kb: ");
   // The wait after F1 (the fourth) sees the field as it was before.
   ASSERT_GE(seen.size(), 4u);
@@ -211,14 +211,14 @@ TEST(EditLine, F1RestoresFieldColoursAndCursor) {
 }
 
 TEST(EditLine, HotKeysAreTakenFromTheLocalKeyEvenWhenTheCallerTypes) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   AtField(bench);
-  bench.s.statusMode = 1;
+  bench.s.statusLayout = StatusLayout::HotKeys;
   bench.m.clock.Script({{.line = "x", .keys = {kF1}}, {.line = "\r"}});
   EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "x");
-  EXPECT_EQ(bench.s.statusMode, 2);
+  EXPECT_EQ(bench.s.statusLayout, StatusLayout::Counters);
 
-  ConsoleBench other;
+  ConsoleFixture other;
   AtField(other);
   other.m.clock.Script({{.line = "x", .keys = {kAltH}}});
   EXPECT_EQ(EndReasonOf([&] { EditLine(other.s, 12, FileNameRefusedSet()); }),
@@ -226,7 +226,7 @@ TEST(EditLine, HotKeysAreTakenFromTheLocalKeyEvenWhenTheCallerTypes) {
 }
 
 TEST(EditLine, AltHEndsTheSession) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   AtField(bench);
   bench.m.clock.Script(Concat(fake::TypedByCaller("ab"), fake::TypedLocally({kAltH, "\r"})));
   EXPECT_EQ(EndReasonOf([&] { EditLine(bench.s, 12, FileNameRefusedSet()); }),
@@ -235,9 +235,9 @@ TEST(EditLine, AltHEndsTheSession) {
 }
 
 TEST(EditLine, TimeLeftRefreshKeepsTheField) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   AtField(bench);
-  bench.s.statusMode = 3;
+  bench.s.statusLayout = StatusLayout::LineAndTime;
   // A change of minute while waiting, then a key: the refresh runs first.
   bench.m.clock.Script({{.advanceSeconds = 60}, {.line = "a"}, {.line = "\r"}});
   EXPECT_EQ(EditLine(bench.s, 12, FileNameRefusedSet()), "a");

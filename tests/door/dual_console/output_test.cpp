@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "door/dual_console/console.h"
-#include "tests/support/console_bench.h"
+#include "tests/support/console_fixtures.h"
 
 namespace taviron::dual_console {
 namespace {
 
-using fixtures::ConsoleBench;
+using fixtures::ConsoleFixture;
 
 struct PrintAtCase {
   const char* name;
@@ -26,7 +26,7 @@ class PrintAtBytes : public ::testing::TestWithParam<PrintAtCase> {};
 
 TEST_P(PrintAtBytes, SendsPositionTextAndLineEnd) {
   const PrintAtCase& c = GetParam();
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.StartClock();
   bench.m.screen.MoveCursor(7, 33);  // where unpositioned text goes
 
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetColour, SetsLocalColoursAndSendsRenditionOnly) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   SetColour(bench.s, {14, 0, "33;40;1"});
   SetColour(bench.s, {28, 1, "5;31;44"});  // blinking 12, need not match
   EXPECT_EQ(bench.Sent(), "\x1B[33;40;1m\x1B[5;31;44m");
@@ -68,7 +68,7 @@ TEST(SetColour, SetsLocalColoursAndSendsRenditionOnly) {
 }
 
 TEST(DirectOutput, ShowBothSendPrintLocalAndClear) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.m.screen.MoveCursor(5, 1);
   ShowBoth(bench.s, "one", true);
   ShowBoth(bench.s, "two", false);
@@ -87,16 +87,16 @@ TEST(DirectOutput, ShowBothSendPrintLocalAndClear) {
 }
 
 TEST(DrainOutput, WaitsForTheLineInRemoteModeOnly) {
-  ConsoleBench remote;
+  ConsoleFixture remote;
   DrainOutput(remote.s);
   EXPECT_EQ(remote.m.line.drains.size(), 1u);
-  ConsoleBench local(false);
+  ConsoleFixture local(false);
   DrainOutput(local.s);
   EXPECT_TRUE(local.m.line.drains.empty());
 }
 
 TEST(LocalMode, NothingIsSentDrainedOrRead) {
-  ConsoleBench bench(false);
+  ConsoleFixture bench(false);
   bench.StartClock();
   bench.m.line.incoming = {'x'};
   SetColour(bench.s, {14, 0, "33;40;1"});
@@ -114,7 +114,7 @@ TEST(LocalMode, NothingIsSentDrainedOrRead) {
 }
 
 TEST(OutputOrder, CallersCopyGoesFirst) {
-  fixtures::SpiedBench bench;
+  fixtures::SpiedFixture bench;
   PrintAt(bench.s, 3, 1, "abc", kNewLine);
   ShowBoth(bench.s, "def", true);
   ShowBoth(bench.s, "ghi", false);
@@ -131,7 +131,7 @@ TEST(AwaitInput, WaitsUntilTheNextMinuteAtMost) {
     int timeoutMs;
   } const cases[] = {{0, 60000}, {1, 59000}, {30, 30000}, {59, 1000}};
   for (const Case& c : cases) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     bench.m.clock.SetTime(12, 0, c.seconds);
     bench.StartClock();
     bench.m.clock.Then({.keys = {"a"}});
@@ -142,7 +142,7 @@ TEST(AwaitInput, WaitsUntilTheNextMinuteAtMost) {
 }
 
 TEST(AwaitInput, DoesNotWaitRightAfterAChangeOfMinute) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.m.clock.SetTime(12, 0, 59);
   bench.StartClock();
   // The pass's own check saw the new minute: one more pass first.

@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "door/dual_console/status_line.h"
-#include "tests/support/console_bench.h"
+#include "tests/support/console_fixtures.h"
 
 namespace taviron::dual_console {
 namespace {
 
-using fixtures::ConsoleBench;
+using fixtures::ConsoleFixture;
 using fixtures::EndReasonOf;
 
 constexpr char kWarning5[] = "\x1B[2;50HWARNING! Only 5 minutes left!";
 constexpr char kWarning2[] = "\x1B[2;50HWARNING! Only 2 minutes left!";
 
 TEST(CheckClock, FirstCheckCountsTheFirstMinute) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.m.clock.SetTime(9, 5, 42);
   CheckClock(bench.s);
   EXPECT_EQ(bench.s.clock.minutesUsed, 0);
@@ -48,7 +48,7 @@ struct Check {
 struct ClockCase {
   const char* name;
   int allowed;
-  const char* screenTag;
+  ScreenTag screenTag;
   long startSeconds;         // time of day of the first check
   std::vector<Check> later;  // checks after the first one
   int used;                  // MinutesUsed at the end
@@ -60,7 +60,7 @@ class ClockCases : public ::testing::TestWithParam<ClockCase> {};
 
 TEST_P(ClockCases, CountsWarnsAndEnds) {
   const ClockCase& c = GetParam();
-  ConsoleBench bench;
+  ConsoleFixture bench;
   Session& session = bench.s;
   session.clock.minutesAllowed = static_cast<std::int16_t>(c.allowed);
   session.screenTag = c.screenTag;
@@ -86,49 +86,80 @@ constexpr long kNoon = 12 * 3600;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClockCases,
     ::testing::Values(
-        ClockCase{"WarningAtFiveOnTheMainScreen", 6, "MAIN", kNoon, {{}}, 1, kWarning5, {}},
-        ClockCase{"NoWarningBeforeTheMainMenu", 6, "", kNoon, {{}}, 1, "", {}},
+        ClockCase{
+            "WarningAtFiveOnTheMainScreen", 6, ScreenTag::MainMenu, kNoon, {{}}, 1, kWarning5, {}},
+        ClockCase{"NoWarningBeforeTheMainMenu", 6, ScreenTag::None, kNoon, {{}}, 1, "", {}},
         ClockCase{"WarningAtTwo",
                   6,
-                  "MAIN",
+                  ScreenTag::MainMenu,
                   kNoon,
                   {{}, {}, {}, {}},
                   4,
                   std::string(kWarning5) + kWarning2,
                   {}},
-        ClockCase{"ChargeJumpsOverFive", 7, "MAIN", kNoon, {{.charge = 2}}, 3, "", {}},
-        ClockCase{"ChargeJumpsOverTwo", 4, "MAIN", kNoon, {{}, {.charge = 1}}, 3, "", {}},
-        ClockCase{"ChargeLandsOnFive", 7, "MAIN", kNoon, {{.charge = 1}}, 2, kWarning5, {}},
-        ClockCase{"LongGapCountsOnce", 60, "", kNoon, {{.advanceSeconds = 3600}}, 1, "", {}},
-        ClockCase{"ClockSetBackCountsOnce", 60, "", kNoon, {{.advanceSeconds = -7200}}, 1, "", {}},
-        ClockCase{"MidnightCountsOnce", 60, "", 24 * 3600 - 30, {{}}, 1, "", {}},
-        ClockCase{"SameMinuteCountsNothing", 60, "", kNoon, {{.advanceSeconds = 59}}, 0, "", {}},
+        ClockCase{"ChargeJumpsOverFive", 7, ScreenTag::MainMenu, kNoon, {{.charge = 2}}, 3, "", {}},
         ClockCase{
-            "EndsAtZeroBeforeTheMainMenu", 2, "", kNoon, {{}, {}}, 2, "", EndReason::TimeLimit},
+            "ChargeJumpsOverTwo", 4, ScreenTag::MainMenu, kNoon, {{}, {.charge = 1}}, 3, "", {}},
+        ClockCase{
+            "ChargeLandsOnFive", 7, ScreenTag::MainMenu, kNoon, {{.charge = 1}}, 2, kWarning5, {}},
+        ClockCase{
+            "LongGapCountsOnce", 60, ScreenTag::None, kNoon, {{.advanceSeconds = 3600}}, 1, "", {}},
+        ClockCase{"ClockSetBackCountsOnce",
+                  60,
+                  ScreenTag::None,
+                  kNoon,
+                  {{.advanceSeconds = -7200}},
+                  1,
+                  "",
+                  {}},
+        ClockCase{"MidnightCountsOnce", 60, ScreenTag::None, 24 * 3600 - 30, {{}}, 1, "", {}},
+        ClockCase{"SameMinuteCountsNothing",
+                  60,
+                  ScreenTag::None,
+                  kNoon,
+                  {{.advanceSeconds = 59}},
+                  0,
+                  "",
+                  {}},
+        ClockCase{"EndsAtZeroBeforeTheMainMenu",
+                  2,
+                  ScreenTag::None,
+                  kNoon,
+                  {{}, {}},
+                  2,
+                  "",
+                  EndReason::TimeLimit},
         ClockCase{"EndsAtZeroAfterTheWarning",
                   2,
-                  "MAIN",
+                  ScreenTag::MainMenu,
                   kNoon,
                   {{}, {}},
                   2,
                   kWarning2,
                   EndReason::TimeLimit},
-        ClockCase{
-            "AllowanceZeroEndsAtTheFirstCheck", 0, "MAIN", kNoon, {}, 0, "", EndReason::TimeLimit},
+        ClockCase{"AllowanceZeroEndsAtTheFirstCheck",
+                  0,
+                  ScreenTag::MainMenu,
+                  kNoon,
+                  {},
+                  0,
+                  "",
+                  EndReason::TimeLimit},
         ClockCase{"ChargeToZeroEndsAtTheNextChange",
                   10,
-                  "",
+                  ScreenTag::None,
                   kNoon,
                   {{.charge = 9}},
                   10,
                   "",
                   EndReason::TimeLimit},
-        ClockCase{"OverdrawnKeepsGoing", 3, "", kNoon, {{.charge = 5}, {}, {}}, 8, "", {}},
-        ClockCase{"NegativeAllowanceKeepsGoing", -5, "", kNoon, {{}, {}}, 2, "", {}}),
+        ClockCase{
+            "OverdrawnKeepsGoing", 3, ScreenTag::None, kNoon, {{.charge = 5}, {}, {}}, 8, "", {}},
+        ClockCase{"NegativeAllowanceKeepsGoing", -5, ScreenTag::None, kNoon, {{}, {}}, 2, "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckClock, ThirtyMinutesEndAtTheThirtiethChange) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.s.clock.minutesAllowed = 30;
   CheckClock(bench.s);
   for (int change = 1; change < 30; ++change) {
@@ -142,7 +173,7 @@ TEST(CheckClock, ThirtyMinutesEndAtTheThirtiethChange) {
 // MinutesUsed is a 16-bit field: the clock's steps stop at its top instead
 // of wrapping round to -32768, which would give the caller time back.
 TEST(CheckClock, MinutesStopAtTheTopOfTheField) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.s.clock.minutesAllowed = 100;
   CheckClock(bench.s);
   bench.s.clock.minutesUsed = 32766;
@@ -156,9 +187,9 @@ TEST(CheckClock, MinutesStopAtTheTopOfTheField) {
 }
 
 TEST(CheckClock, WarningOnBothSidesInTheCurrentColours) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.s.clock.minutesAllowed = 6;
-  bench.s.screenTag = "MAIN";
+  bench.s.screenTag = ScreenTag::MainMenu;
   bench.StartClock();
   bench.m.screen.SetColour(12, 0);
   bench.m.screen.MoveCursor(15, 3);
@@ -177,7 +208,7 @@ TEST(CheckClock, WarningOnBothSidesInTheCurrentColours) {
 }
 
 TEST(CheckClock, WarningWithoutTheMainScreenLeavesTheScreen) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   bench.s.clock.minutesAllowed = 6;
   bench.StartClock();
   bench.m.clock.secondsOfDay += 60;

@@ -4,14 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
-#include "tests/support/console_bench.h"
+#include "tests/support/console_fixtures.h"
 
 namespace taviron::dual_console {
 namespace {
 
-using fixtures::ConsoleBench;
+using fixtures::ConsoleFixture;
 
 // An expected status row: characters and colour letters (see ColourCode),
 // blank in black on grey until items are put on it.
@@ -30,7 +32,7 @@ class ExpectedRow {
   std::string colours_ = std::string(80, 'k');
 };
 
-void ExpectRow(const ConsoleBench& bench, const ExpectedRow& expected) {
+void ExpectRow(const ConsoleFixture& bench, const ExpectedRow& expected) {
   EXPECT_EQ(bench.Cells(25, 1, 80), expected.Text());
   EXPECT_EQ(bench.Colours(25, 1, 80), expected.Colours());
 }
@@ -51,19 +53,24 @@ void FillCaller(Session& session) {
   session.clock.minutesUsed = 13;
 }
 
-// Shows the layout `mode` by stepping from the one before it.
-void Show(ConsoleBench& bench, int mode) {
-  bench.s.statusMode = mode == 1 ? 4 : mode - 1;
+// The layouts in the order F1 shows them.
+constexpr StatusLayout kRound[] = {StatusLayout::HotKeys, StatusLayout::Counters,
+                                   StatusLayout::LineAndTime, StatusLayout::Caller};
+
+// Shows `layout` by stepping from the one before it in the round.
+void Show(ConsoleFixture& bench, StatusLayout layout) {
+  const auto at = std::find(std::begin(kRound), std::end(kRound), layout) - std::begin(kRound);
+  bench.s.statusLayout = kRound[(at + 3) % 4];
   ShowStatusLine(bench.s);
-  ASSERT_EQ(bench.s.statusMode, mode);
+  ASSERT_EQ(bench.s.statusLayout, layout);
 }
 
 TEST(StatusLine, HotKeyLayout) {
   for (bool wantsChat : {false, true}) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     FillCaller(bench.s);
     bench.s.wantsChat = wantsChat;
-    Show(bench, 1);
+    Show(bench, StatusLayout::HotKeys);
     ExpectedRow row;
     row.Put(1, " <F1 = Toggle Status Border> <Alt-H = Hang-up User, Return to BBS>", 'k');
     if (wantsChat) row.Put(69, " Wants Chat ", 'b');
@@ -72,10 +79,10 @@ TEST(StatusLine, HotKeyLayout) {
 }
 
 TEST(StatusLine, CountersLayout) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   FillCaller(bench.s);
   bench.s.wantsChat = true;  // no marker on this layout
-  Show(bench, 2);
+  Show(bench, StatusLayout::Counters);
   ExpectRow(bench, ExpectedRow()
                        .Put(1, "UpLoad Kb: ", 'k')
                        .Put(12, "65535", 'r')
@@ -88,10 +95,10 @@ TEST(StatusLine, CountersLayout) {
 }
 
 TEST(StatusLine, LineAndTimeLayout) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   FillCaller(bench.s);
   bench.s.wantsChat = true;
-  Show(bench, 3);
+  Show(bench, StatusLayout::LineAndTime);
   ExpectRow(bench, ExpectedRow()
                        .Put(1, "Node: ", 'k')
                        .Put(7, "3", 'r')
@@ -107,10 +114,10 @@ TEST(StatusLine, LineAndTimeLayout) {
 
 TEST(StatusLine, CallerLayoutWithTheMarkerOverALongCity) {
   for (bool wantsChat : {false, true}) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     FillCaller(bench.s);
     bench.s.wantsChat = wantsChat;
-    Show(bench, 4);
+    Show(bench, StatusLayout::Caller);
     ExpectedRow row;
     row.Put(1, "Joseph Alexander Quincy Worthington", 'r')
         .Put(36, "\xB3", 'k')
@@ -125,54 +132,53 @@ TEST(StatusLine, CallerLayoutWithTheMarkerOverALongCity) {
 }
 
 TEST(StatusLine, EmptyTextsStillDraw) {
-  ConsoleBench bench;
-  Show(bench, 4);
+  ConsoleFixture bench;
+  Show(bench, StatusLayout::Caller);
   EXPECT_EQ(bench.Cells(25, 1, 80), std::string(35, ' ') + "\xB3" + std::string(44, ' '));
-  Show(bench, 3);
+  Show(bench, StatusLayout::LineAndTime);
   EXPECT_EQ(bench.Cells(25, 57, 4), "\xB3   ");
 }
 
 TEST(StatusLine, F1CyclesAndRedrawKeepsTheLayout) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   FillCaller(bench.s);
-  Show(bench, 2);
+  Show(bench, StatusLayout::Counters);
   const std::string counters = bench.Cells(25, 1, 80);
-  for (int expected : {3, 4, 1, 2}) {
+  for (StatusLayout expected : {StatusLayout::LineAndTime, StatusLayout::Caller,
+                                StatusLayout::HotKeys, StatusLayout::Counters}) {
     ShowStatusLine(bench.s);
-    EXPECT_EQ(bench.s.statusMode, expected);
+    EXPECT_EQ(bench.s.statusLayout, expected);
   }
   EXPECT_EQ(bench.Cells(25, 1, 80), counters);
 
-  for (int mode : {1, 2, 3, 4}) {
-    Show(bench, mode);
+  for (StatusLayout layout : kRound) {
+    Show(bench, layout);
     const std::string drawn = bench.Cells(25, 1, 80);
     bench.m.screen.MoveCursor(25, 1);
     bench.m.screen.Print(std::string(80, '#'));
     RedrawStatusLine(bench.s);
-    EXPECT_EQ(bench.s.statusMode, mode);
-    EXPECT_EQ(bench.Cells(25, 1, 80), drawn) << mode;
+    EXPECT_EQ(bench.s.statusLayout, layout);
+    EXPECT_EQ(bench.Cells(25, 1, 80), drawn) << static_cast<int>(layout);
   }
 }
 
 TEST(StatusLine, OutsideTheLayoutsNothingIsDrawn) {
-  for (int mode : {0, 5, -1}) {
-    ConsoleBench bench;
-    bench.s.statusMode = mode;
-    const auto generation = bench.m.screen.Generation();
-    ShowStatusLine(bench.s);
-    RedrawStatusLine(bench.s);
-    EXPECT_EQ(bench.s.statusMode, mode);
-    EXPECT_EQ(bench.m.screen.Generation(), generation) << mode;
-  }
+  ConsoleFixture bench;
+  ASSERT_EQ(bench.s.statusLayout, StatusLayout::None);
+  const auto generation = bench.m.screen.Generation();
+  ShowStatusLine(bench.s);
+  RedrawStatusLine(bench.s);
+  EXPECT_EQ(bench.s.statusLayout, StatusLayout::None);
+  EXPECT_EQ(bench.m.screen.Generation(), generation);
 }
 
 TEST(StatusLine, NeverSentToTheCaller) {
-  ConsoleBench bench;
+  ConsoleFixture bench;
   FillCaller(bench.s);
-  bench.s.statusMode = 3;
+  bench.s.statusLayout = StatusLayout::LineAndTime;
   bench.s.clock.minuteChanged = true;
-  for (int mode = 1; mode <= 4; ++mode) Show(bench, mode);
-  bench.s.statusMode = 3;
+  for (StatusLayout layout : kRound) Show(bench, layout);
+  bench.s.statusLayout = StatusLayout::LineAndTime;
   RefreshTimeLeft(bench.s);
   EXPECT_EQ(bench.Sent(), "");
 }
@@ -183,9 +189,9 @@ TEST(RefreshTimeLeft, RewritesTheMinutesAndRestoresTheScreen) {
     std::string shown;  // from column 72
   } const cases[] = {{9, " 9 "}, {0, " 0 "}, {-4, "-4 "}, {120, " 120 "}};
   for (const Case& c : cases) {
-    ConsoleBench bench;
+    ConsoleFixture bench;
     FillCaller(bench.s);
-    Show(bench, 3);
+    Show(bench, StatusLayout::LineAndTime);
     bench.s.clock.minutesUsed = static_cast<std::int16_t>(10 - c.left);
     bench.s.clock.minuteChanged = true;
     auto& screen = bench.m.screen;
@@ -207,23 +213,27 @@ TEST(RefreshTimeLeft, RewritesTheMinutesAndRestoresTheScreen) {
 
 TEST(RefreshTimeLeft, OnlyInTheTimeLayoutAfterAChange) {
   struct Case {
-    int mode;
+    StatusLayout layout;
     bool changed;
-  } const cases[] = {{3, false}, {1, true}, {2, true}, {4, true}, {0, true}};
+  } const cases[] = {{StatusLayout::LineAndTime, false},
+                     {StatusLayout::HotKeys, true},
+                     {StatusLayout::Counters, true},
+                     {StatusLayout::Caller, true},
+                     {StatusLayout::None, true}};
   for (const Case& c : cases) {
-    ConsoleBench bench;
-    bench.s.statusMode = c.mode;
+    ConsoleFixture bench;
+    bench.s.statusLayout = c.layout;
     bench.s.clock.minuteChanged = c.changed;
     const auto generation = bench.m.screen.Generation();
     RefreshTimeLeft(bench.s);
-    EXPECT_EQ(bench.s.clock.minuteChanged, c.changed) << c.mode;
-    EXPECT_EQ(bench.m.screen.Generation(), generation) << c.mode;
+    EXPECT_EQ(bench.s.clock.minuteChanged, c.changed) << static_cast<int>(c.layout);
+    EXPECT_EQ(bench.m.screen.Generation(), generation) << static_cast<int>(c.layout);
   }
 }
 
 TEST(RefreshTimeLeft, ACursorPastTheLastColumnStillWraps) {
-  ConsoleBench bench;
-  Show(bench, 3);
+  ConsoleFixture bench;
+  Show(bench, StatusLayout::LineAndTime);
   auto& screen = bench.m.screen;
   screen.SetColour(14, 1);
   screen.MoveCursor(5, 1);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace taviron::tools {
+namespace taviron::caller {
 namespace {
 
 struct Case {
@@ -41,4 +41,4 @@ TEST(AnsiBbsTranslation, HoldsBackOnlyWhatCanStillBecomeAClear) {
 }
 
 }  // namespace
-}  // namespace taviron::tools
+}  // namespace taviron::caller

@@ -1,8 +1,8 @@
 // The host ends the door, or the caller hangs up, while the transfer program
 // runs, and the program ignores SIGHUP and has started others that ignore
 // it too (one of them in a session of its own). The door stops them all,
-// books what the log shows, writes the counters back and ends (or, after a
-// hang-up, goes on serving the sysop); no process of the run is left.
+// books what the log shows, writes the counters back and ends; no process
+// of the run is left.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -108,9 +108,7 @@ TEST_P(StopDuringTransfer, StopsEveryProcessOfTheRunAndWritesTheCounters) {
   EXPECT_EQ(after, before) << "bytes outside offsets 377 to 384 changed";
 
   if (GetParam().signo == 0) {
-    // The sysop still has the door and ends the session.
-    ASSERT_TRUE(door.WaitForLocal("Toggle Status Border")) << door.Local().Dump();
-    door.TypeLocal("\x1bh");
+    // A line gone for good ends the door as the host's hang-up does.
     EXPECT_EQ(door.WaitForExit(), 0);
   }
 }

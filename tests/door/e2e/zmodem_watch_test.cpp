@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace taviron::tools {
+namespace taviron::caller {
 namespace {
 
 struct Case {
@@ -90,4 +90,4 @@ TEST(ZmodemWatch, HandsOutWhatItHoldsWhenAsked) {
 }
 
 }  // namespace
-}  // namespace taviron::tools
+}  // namespace taviron::caller

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/caller_bench.h"
+#include "tests/support/caller_fixtures.h"
 #include "tests/support/line_bytes.h"
 
 namespace taviron::services {
 namespace {
 
-using fixtures::CallerTerminal;
 using fixtures::Connected;
 using fixtures::kClear;
 using fixtures::kLineEnd;
 using fixtures::Sgr;
+using fixtures::SketchedCallerScreen;
 using fixtures::Spied;
 
 constexpr std::string_view kPrompt = "Press <ENTER> to continue.";
@@ -143,7 +143,7 @@ TEST(ShowHelp, LocalPageScrollsAboveTheStatusLine) {
     EXPECT_EQ(screen.CursorColumn(), static_cast<int>(kPrompt.size()) + 1);
     EXPECT_TRUE(screen.RowText(25).starts_with(" <F1 = Toggle Status Border>"));
     EXPECT_EQ(screen.RowText(25).substr(68, 12), " Wants Chat ");
-    EXPECT_EQ(c.s.statusMode, 1);
+    EXPECT_EQ(c.s.statusLayout, StatusLayout::HotKeys);
   }
 }
 
@@ -152,7 +152,7 @@ TEST(ShowHelp, CallersTerminalShowsThePageAndLeavesTheCursorOnThePrompt) {
   c.m.clock.Script({{.line = "\r"}});
   ShowHelp(c.s);
 
-  const CallerTerminal terminal(c.m.line.sent);
+  const SketchedCallerScreen terminal(c.m.line.sent);
   EXPECT_EQ(terminal.Row(1).substr(0, 32), "Welcome to Taviron Menu Program.");
   EXPECT_TRUE(terminal.Row(23).starts_with(kPrompt));
   EXPECT_EQ(terminal.CursorRow(), 23);
@@ -195,7 +195,7 @@ TEST(ShowHelp, EnterFromEitherSideEndsItAfterOtherKeys) {
     ShowHelp(c.s);
 
     EXPECT_EQ(c.m.clock.waitTimeouts.size(), 3u);
-    EXPECT_EQ(c.s.statusMode, 2);  // F1 still moves the status line on
+    EXPECT_EQ(c.s.statusLayout, StatusLayout::Counters);  // F1 still moves the status line on
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/caller_bench.h"
+#include "tests/support/caller_fixtures.h"
 #include "tests/support/line_bytes.h"
 
 namespace taviron::services {
@@ -218,16 +218,18 @@ TEST(ShowStatistics, InLocalModeSendsNothingAndDrawsTheLocalCopy) {
 }
 
 TEST(ShowStatistics, WaitsForEnterOnlyAndKeepsTheStatusLayout) {
-  for (int mode : {1, 2, 3, 4}) {
+  for (StatusLayout layout : {StatusLayout::HotKeys, StatusLayout::Counters,
+                              StatusLayout::LineAndTime, StatusLayout::Caller}) {
+    const int mode = static_cast<int>(layout);
     Connected c;
-    c.s.statusMode = mode;
+    c.s.statusLayout = layout;
     c.m.clock.Script({{.line = " "}, {.keys = {"x"}}, {.line = "\r"}});
 
     ShowStatistics(c.s);
 
     EXPECT_EQ(c.m.clock.waitTimeouts.size(), 3u) << "layout " << mode;
     EXPECT_TRUE(c.m.clock.script.empty()) << "layout " << mode;
-    EXPECT_EQ(c.s.statusMode, mode);
+    EXPECT_EQ(c.s.statusLayout, layout);
   }
 }
 

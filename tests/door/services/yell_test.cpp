@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/caller_bench.h"
+#include "tests/support/caller_fixtures.h"
 #include "tests/support/line_bytes.h"
 
 namespace taviron::services {
 namespace {
 
-using fixtures::CallerTerminal;
 using fixtures::Connected;
+using fixtures::SketchedCallerScreen;
 
 const std::string kBlank(80, ' ');
 const std::string kMarkers = [] {
@@ -120,7 +120,7 @@ TEST_P(LocalAnswer, EndsTheYellInTheFirstCycle) {
   EXPECT_EQ(c.m.clock.sleeps.size(), 1u);  // found by the check after the pause
   EXPECT_EQ(c.m.beeper.beeps, 1);
   EXPECT_TRUE(c.m.keyboard.keys.empty());
-  EXPECT_EQ(c.s.statusMode, 1);  // F1 is no hot key here
+  EXPECT_EQ(c.s.statusLayout, StatusLayout::HotKeys);  // F1 is no hot key here
   for (int row : {21, 22, 23}) EXPECT_EQ(c.m.screen.RowText(row), kBlank) << "row " << row;
 
   const std::string& sent = c.m.line.sent;
@@ -213,7 +213,7 @@ TEST(YellToSysop, MarkersFillRowTwentyTwoOnBothSides) {
     // The last pause of cycle ten, before the closing wait.
     if (c.m.clock.sleeps.size() != 20 || !c.m.clock.waitTimeouts.empty()) return;
     local = c.m.screen.RowText(22);
-    callerRow = CallerTerminal(c.m.line.sent).Row(22);
+    callerRow = SketchedCallerScreen(c.m.line.sent).Row(22);
     for (int column = 1; column <= 8; ++column)
       colours.push_back(c.m.screen.At(22, column).foreground);
   };

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "door/session/session.h"
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron {
 namespace {
 
-using fixtures::SessionBench;
+using fixtures::SessionFixture;
 
 TEST(FailureModeScope, ModeInsideGeneralErrorAfter) {
   for (const FailureMode before : {FailureMode::GeneralError, FailureMode::FlagAndContinue}) {
-    SessionBench bench;
+    SessionFixture bench;
     SetFailureMode(bench.s, before);
     {
       const FailureModeScope scope(bench.s, FailureMode::DropFileError);
@@ -23,7 +23,7 @@ TEST(FailureModeScope, ModeInsideGeneralErrorAfter) {
 }
 
 TEST(FailureModeScope, AFailureUnwindingTheScopeLeavesItsModeInForce) {
-  SessionBench bench;
+  SessionFixture bench;
   try {
     const FailureModeScope scope(bench.s, FailureMode::ModemError);
     Fail(bench.s);
@@ -39,7 +39,7 @@ TEST(Fail, FlagsUnderFlagAndContinueAndRaisesTheModeOtherwise) {
                                FailureMode::CallerRecordError, FailureMode::DropFileError,
                                FailureMode::ModemError};
   for (const FailureMode mode : modes) {
-    SessionBench bench;
+    SessionFixture bench;
     SetFailureMode(bench.s, mode);
     try {
       Fail(bench.s);
@@ -49,7 +49,7 @@ TEST(Fail, FlagsUnderFlagAndContinueAndRaisesTheModeOtherwise) {
     }
     EXPECT_FALSE(bench.s.readErrorFlag);
   }
-  SessionBench bench;
+  SessionFixture bench;
   SetFailureMode(bench.s, FailureMode::FlagAndContinue);
   EXPECT_NO_THROW(Fail(bench.s));
   EXPECT_TRUE(bench.s.readErrorFlag);

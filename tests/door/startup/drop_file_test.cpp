@@ -11,7 +11,7 @@
 
 #include "tests/support/bbs_fixtures.h"
 #include "tests/support/line_bytes.h"
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::startup {
 namespace {
@@ -175,11 +175,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenCallerLineTest, ::testing::ValuesIn(kOpenCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 // StartSession enters the main menu; with no items built in, 7 ends it.
-struct StartedSession : fixtures::SessionBench {
+struct StartedSession : fixtures::SessionFixture {
   std::optional<EndReason> ended;
   bool refused = false;
 
-  StartedSession(const std::string& settings, bool ansi) : SessionBench(false) {
+  StartedSession(const std::string& settings, bool ansi) : SessionFixture(false) {
     s.drop.portName = "COM1";
     s.drop.lineSettings = settings;
     s.caller.ansiGraphics = ansi;

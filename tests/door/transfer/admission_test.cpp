@@ -47,16 +47,17 @@ class Admission : public ::testing::Test {
       if (Row(row) == text) return row;
     return 0;
   }
-  fixtures::TransferBench bench;
+  fixtures::TransferFixture bench;
 };
 
 TEST_F(Admission, ListsSizesTotalsAndTheEstimateThenAborts) {
   bench.PutAreaFile("GAME.ZIP", 1500);
   bench.Select({"game.zip"});
   bench.m.clock.Script({{.line = "a"}});
-  bench.s.statusMode = 1;
+  bench.s.statusLayout = StatusLayout::HotKeys;
   bench.m.screen.MoveCursor(20, 1);
   bench.m.screen.Print("what the menu left");
+  bench.s.readErrorFlag = true;  // a failure passed over before the check
 
   CheckDownloadAdmission(bench.s);
 
@@ -99,7 +100,10 @@ TEST_F(Admission, ListsSizesTotalsAndTheEstimateThenAborts) {
 
   EXPECT_TRUE(bench.m.shell.commands.empty());
   EXPECT_EQ(bench.s.downloads.count, 1);
+  // Failures are passed over from the reading of LIMITS.BBS on, and the
+  // check goes on with the flag clear.
   EXPECT_EQ(bench.s.failureMode, FailureMode::FlagAndContinue);
+  EXPECT_FALSE(bench.s.readErrorFlag);
 }
 
 TEST_F(Admission, NothingSelectedGoesStraightToTheConfirmation) {
@@ -138,7 +142,7 @@ TEST_F(Admission, AnEntryWhoseFileHasGoneListsNothingButCountsAsAnEntry) {
   EXPECT_EQ(bench.m.line.sent.find("\\"), std::string::npos);
 
   // The same entry still counts in the file rule: 2 + 2 entries is above 3.
-  fixtures::TransferBench second;
+  fixtures::TransferFixture second;
   second.PutAreaFile("KEPT.ZIP", 2000);
   second.s.caller.downloads = 2;
   second.Select({"gone.zip", "kept.zip"});
@@ -156,7 +160,7 @@ TEST_F(Admission, SmallSizesAddUpInThousandBytes) {
   CheckDownloadAdmission(bench.s);
   EXPECT_EQ(Row(5), "             1          .001");
 
-  fixtures::TransferBench two;
+  fixtures::TransferFixture two;
   two.PutAreaFile("HALF.ZIP", 500);
   two.PutAreaFile("MORE.ZIP", 1500);
   two.Select({"half.zip", "more.zip"});
@@ -168,7 +172,7 @@ TEST_F(Admission, SmallSizesAddUpInThousandBytes) {
 struct RefusalCase {
   const char* what;
   std::size_t bytes;
-  void (*setUp)(fixtures::TransferBench&);
+  void (*setUp)(fixtures::TransferFixture&);
   std::vector<std::string> message;  // empty: no refusal
 };
 
@@ -180,7 +184,7 @@ class Refusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusals, ShowTheFirstRuleThatRefuses) {
   const RefusalCase& c = GetParam();
-  fixtures::TransferBench bench;
+  fixtures::TransferFixture bench;
   bench.PutAreaFile("FILE.ZIP", c.bytes);
   bench.Select({"file.zip"});
   if (c.setUp) c.setUp(bench);
@@ -307,7 +311,7 @@ TEST_F(Admission, TheConfirmationKeys) {
        false},
   };
   for (const auto& c : cases) {
-    fixtures::TransferBench b;
+    fixtures::TransferFixture b;
     b.PutAreaFile("FILE.ZIP", 1000);
     b.Select({"file.zip"});
     b.s.logoffAfterDownload = true;
@@ -320,7 +324,7 @@ TEST_F(Admission, TheConfirmationKeys) {
 }
 
 TEST_F(Admission, TheSysopsHotKeysWorkAtTheConfirmation) {
-  bench.s.statusMode = 1;
+  bench.s.statusLayout = StatusLayout::HotKeys;
   bench.m.clock.Script({{.keys = {fake::kF1}}, {.keys = {fake::kAltH}}});
   try {
     CheckDownloadAdmission(bench.s);
@@ -328,7 +332,7 @@ TEST_F(Admission, TheSysopsHotKeysWorkAtTheConfirmation) {
   } catch (const SessionEnded& ended) {
     EXPECT_EQ(ended.reason, EndReason::SysopHangUp);
   }
-  EXPECT_EQ(bench.s.statusMode, 2);
+  EXPECT_EQ(bench.s.statusLayout, StatusLayout::Counters);
   EXPECT_TRUE(bench.m.shell.commands.empty());
 }
 

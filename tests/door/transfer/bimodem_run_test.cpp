@@ -26,7 +26,7 @@ struct StandIn {
   std::vector<std::string> appended;
   bool createLog = true;
 
-  void Install(fixtures::TransferBench& bench) {
+  void Install(fixtures::TransferFixture& bench) {
     bench.m.shell.program = [this, &bench](const std::string&) {
       listsSeen.push_back(bench.m.files.Get(kTransferList));
       auto log = bench.m.files.Get(kBiModemLog);
@@ -45,7 +45,7 @@ class BiModemRun : public ::testing::Test {
   std::string Bytes(std::size_t from, std::size_t count) {
     return bench.ExitInfo().substr(from, count);
   }
-  fixtures::TransferBench bench;
+  fixtures::TransferFixture bench;
   StandIn program;
 };
 
@@ -165,7 +165,7 @@ TEST_F(BiModemRun, AMissingLogIsAnEmptyLogWithOrWithoutAList) {
       {"with a list, first log written by the run", true, true, 1},
   };
   for (const auto& c : cases) {
-    fixtures::TransferBench b;
+    fixtures::TransferFixture b;
     StandIn p;
     p.createLog = c.programWritesLog;
     p.appended = {LogLine('R', 3000, 0, 0, 5)};

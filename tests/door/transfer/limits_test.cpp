@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "tests/support/bbs_fixtures.h"
 #include "tests/support/transfer_fixtures.h"
 
 namespace taviron::transfer {
@@ -60,26 +61,21 @@ TEST(LimitsSelection, ARecordCutShortContributesNothing) {
 }
 
 TEST(LimitsFileReading, ReadsTheSystemDirectoryFile) {
-  fixtures::TransferBench bench;
-  bench.s.caller.securityLevel = 25;
-  bench.m.files.Put(fixtures::kLimitsPath,
-                    LimitsFile({{10, 1, 2}, {20, 3, 4}, {30, 5, 6}}) + std::string(30, '\x01'));
-  bench.s.readErrorFlag = true;
-  EXPECT_EQ(ReadRatioFactors(bench.s), (RatioFactors{3, 4}));
-  EXPECT_EQ(bench.s.failureMode, FailureMode::FlagAndContinue);
-  EXPECT_FALSE(bench.s.readErrorFlag);
+  fake::FakeFileSystem files;
+  files.Put(fixtures::kLimitsPath,
+            LimitsFile({{10, 1, 2}, {20, 3, 4}, {30, 5, 6}}) + std::string(30, '\x01'));
+  EXPECT_EQ(ReadRatioFactors(files, fixtures::kSystemDir, 25), (RatioFactors{3, 4}));
+  EXPECT_EQ(ReadRatioFactors(files, "C:\\OTHER", 25), (RatioFactors{0, 0}));
 }
 
 TEST(LimitsFileReading, AMissingOrUnreadableFileHasNoRecords) {
   for (bool exists : {false, true}) {
-    fixtures::TransferBench bench;
+    fake::FakeFileSystem files;
     if (exists) {
-      bench.m.files.Put(fixtures::kLimitsPath, LimitsFile({{0, 9, 9}}));
-      bench.m.files.MakeUnreadable(fixtures::kLimitsPath);
+      files.Put(fixtures::kLimitsPath, LimitsFile({{0, 9, 9}}));
+      files.MakeUnreadable(fixtures::kLimitsPath);
     }
-    EXPECT_EQ(ReadRatioFactors(bench.s), (RatioFactors{0, 0})) << exists;
-    EXPECT_EQ(bench.s.failureMode, FailureMode::FlagAndContinue);
-    EXPECT_FALSE(bench.s.readErrorFlag);
+    EXPECT_EQ(ReadRatioFactors(files, fixtures::kSystemDir, 25), (RatioFactors{0, 0})) << exists;
   }
 }
 

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "door/session/text.h"
-
 namespace taviron::transfer {
 namespace {
 
@@ -213,8 +211,6 @@ TEST(Listing, FieldsHaveTheirFixedWidths) {
   EXPECT_EQ(SizeField(12345678901234), " 12345678901234");
   EXPECT_EQ(CountField(5), "             5 ");
   EXPECT_EQ(FixedField("game.zip", 12), "game.zip    ");
-  EXPECT_EQ(TrimSpaces("  C:\\FILES  "), "C:\\FILES");
-  EXPECT_EQ(TrimSpaces("   "), "");
 }
 
 }  // namespace

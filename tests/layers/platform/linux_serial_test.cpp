@@ -258,7 +258,7 @@ TEST_F(PtyLine, TransmitQueueHoldsWhatTheDeviceDoesNotTake) {
 
   std::string received;
   std::thread caller([&] { received = ReadFromMaster(sent.size()); });
-  line_->Drain();
+  line_->SendQueued();
   EXPECT_EQ(line_->TransmitFree(), kTransmitQueueSize);
   caller.join();
   EXPECT_EQ(received, sent);
@@ -273,7 +273,7 @@ TEST_F(PtyLine, SendWaitsWhileTheQueueIsFullAndLosesNothing) {
     received = ReadFromMaster(bytes.size());
   });
   line_->Send(bytes);
-  line_->Drain();
+  line_->SendQueued();
   caller.join();
   EXPECT_EQ(received.size(), bytes.size());
   EXPECT_TRUE(received == bytes);

@@ -1,6 +1,8 @@
 // The line's transmit queue on a real pseudo-terminal: how many write() calls
-// the door makes for its screens, that the bytes and their order stay those
-// the door sends, and that no byte is held back while the door waits.
+// the door makes for its screens (one per screen, before the door waits, and
+// one more for each time the 512-byte queue fills), that the bytes and their
+// order stay those the door sends, and that no byte is held back while the
+// door waits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -154,8 +156,8 @@ class CallerEnd {
 };
 
 // The writes a 512-byte queue makes of `sent` when it is emptied at each of
-// `marks` (the drains and the waits): every stretch between two marks in
-// pieces of 512 bytes (a full queue) and the rest.
+// `marks` (the waits): every stretch between two marks in pieces of 512 bytes
+// (a full queue) and the rest.
 std::vector<std::string> QueueWrites(const std::string& sent, std::vector<std::size_t> marks) {
   marks.push_back(sent.size());
   std::sort(marks.begin(), marks.end());
@@ -184,11 +186,8 @@ struct QueuedDoor {
     };
   }
 
-  std::vector<std::string> ExpectedWrites() const {
-    std::vector<std::size_t> marks = m.line.drains;
-    marks.insert(marks.end(), waitMarks.begin(), waitMarks.end());
-    return QueueWrites(m.line.sent, marks);
-  }
+  // A drain is no write point: only the waits (and a full queue) are.
+  std::vector<std::string> ExpectedWrites() const { return QueueWrites(m.line.sent, waitMarks); }
 
   CallerEnd caller;
   fake::FakeMachine m;
@@ -198,21 +197,21 @@ struct QueuedDoor {
   std::vector<std::size_t> waitMarks;
 };
 
-// ---- one write per PrintAt ---------------------------------------------------
+// ---- one write per screen ---------------------------------------------------
 
-struct PrintCase {
+struct ScreenCase {
   const char* what;
   void (*draw)(Session&);
-  std::vector<std::string> writes;
+  std::vector<std::string> writes;  // after the wait that ends the screen
 };
 
-void PrintTo(const PrintCase& c, std::ostream* out) {
+void PrintTo(const ScreenCase& c, std::ostream* out) {
   *out << c.what;
 }
 
-class OneWritePerPrint : public ::testing::TestWithParam<PrintCase> {};
+class OneWritePerScreen : public ::testing::TestWithParam<ScreenCase> {};
 
-TEST_P(OneWritePerPrint, QueuedBytesGoOutInOneWritePerDrain) {
+TEST_P(OneWritePerScreen, QueuedBytesGoOutInOneWriteAtTheWait) {
   QueuedDoor door;
   Session s(door.platform);
   s.remoteMode = true;
@@ -223,6 +222,9 @@ TEST_P(OneWritePerPrint, QueuedBytesGoOutInOneWritePerDrain) {
   s.clock.lastMinuteStamp = "12:00";
   ASSERT_TRUE(door.tee.Open(kRequest));
   GetParam().draw(s);
+  // Before the door waits, only a full queue has been written.
+  for (const std::string& write : door.spy.writes) EXPECT_EQ(write.size(), kTransmitQueueSize);
+  door.spy.Flush();  // what the clock does before every wait
   EXPECT_EQ(door.spy.writes, GetParam().writes);
   const std::string all = door.m.line.sent;
   EXPECT_EQ(door.caller.Received(all.size(), std::chrono::seconds(10)), all);
@@ -231,46 +233,52 @@ TEST_P(OneWritePerPrint, QueuedBytesGoOutInOneWritePerDrain) {
 const std::string k600(600, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
-    Prints, OneWritePerPrint,
-    ::testing::Values(
-        PrintCase{
-            "PositionTextAndLineEnd",
-            [](Session& s) { dual_console::PrintAt(s, 3, 10, "abc", dual_console::kNewLine); },
-            {"\x1b[3;10Habc\r\n\r"}},
-        PrintCase{"ColourJoinsTheNextPrint",
-                  [](Session& s) {
-                    dual_console::SetColour(s, {14, 0, "33;40;1"});
-                    dual_console::PrintAt(s, 0, 1, "a", dual_console::kSameLine);
-                    dual_console::SetColour(s, {9, 0, "34;40"});
-                    dual_console::PrintAt(s, 2, 50, "b", static_cast<dual_console::LineEnding>(1));
-                  },
-                  {"\x1b[33;40;1ma", "\x1b[34;40m\x1b[2;50Hb"}},
-        PrintCase{"DirectSendsWaitForTheDrain",
-                  [](Session& s) {
-                    dual_console::ClearBoth(s);
-                    dual_console::ShowBoth(s, "line", true);
-                    dual_console::DrainOutput(s);
-                    dual_console::DrainOutput(s);  // nothing queued: no write
-                  },
-                  {"\x1b[2Jline\r\n\r"}},
-        PrintCase{"MoreThanTheQueueGoesOutWhenItIsFull",
-                  [](Session& s) { dual_console::PrintAt(s, 0, 1, k600, dual_console::kSameLine); },
-                  {std::string(512, 'x'), std::string(88, 'x')}},
-        PrintCase{"LocalModeWritesNothing",
-                  [](Session& s) {
-                    s.remoteMode = false;
-                    dual_console::PrintAt(s, 1, 1, "local", dual_console::kNewLine);
-                  },
-                  {}}),
+    Screens, OneWritePerScreen,
+    ::testing::Values(ScreenCase{"PositionTextAndLineEnd",
+                                 [](Session& s) {
+                                   dual_console::PrintAt(s, 3, 10, "abc", dual_console::kNewLine);
+                                 },
+                                 {"\x1b[3;10Habc\r\n\r"}},
+                      ScreenCase{"PrintsAndColoursJoin",
+                                 [](Session& s) {
+                                   dual_console::SetColour(s, {14, 0, "33;40;1"});
+                                   dual_console::PrintAt(s, 0, 1, "a", dual_console::kSameLine);
+                                   dual_console::SetColour(s, {9, 0, "34;40"});
+                                   dual_console::PrintAt(s, 2, 50, "b",
+                                                         static_cast<dual_console::LineEnding>(1));
+                                 },
+                                 {"\x1b[33;40;1ma\x1b[34;40m\x1b[2;50Hb"}},
+                      ScreenCase{"DrainsAreNoWritePoints",
+                                 [](Session& s) {
+                                   dual_console::ClearBoth(s);
+                                   dual_console::DrainOutput(s);
+                                   dual_console::ShowBoth(s, "line", true);
+                                   dual_console::DrainOutput(s);
+                                   dual_console::PrintAt(s, 4, 1, "more", dual_console::kSameLine);
+                                 },
+                                 {"\x1b[2Jline\r\n\r\x1b[4;1Hmore"}},
+                      ScreenCase{"MoreThanTheQueueGoesOutWhenItIsFull",
+                                 [](Session& s) {
+                                   dual_console::PrintAt(s, 0, 1, k600, dual_console::kSameLine);
+                                   dual_console::DrainOutput(s);
+                                   dual_console::PrintAt(s, 0, 1, "y", dual_console::kSameLine);
+                                 },
+                                 {std::string(512, 'x'), std::string(88, 'x') + "y"}},
+                      ScreenCase{"LocalModeWritesNothing",
+                                 [](Session& s) {
+                                   s.remoteMode = false;
+                                   dual_console::PrintAt(s, 1, 1, "local", dual_console::kNewLine);
+                                 },
+                                 {}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // ---- whole screens -----------------------------------------------------------
 
 // A session through the main menu, the area list (two pages, a name that is
-// not found and its pause), a page of the locator, the statistics and the end: every
-// write is one stretch between two drains or waits, at most 512 bytes, and
-// the caller receives exactly what the door sent.
-TEST(TransmitQueue, ScreensOfASessionWriteOncePerDrainOrWait) {
+// not found and its pause), a page of the locator, the statistics and the
+// end: each screen, from one wait to the next, is one write() (a full queue
+// aside), and the caller receives exactly what the door sent.
+TEST(TransmitQueue, EachScreenOfASessionIsOneWrite) {
   QueuedDoor door;
   fixtures::Bbs bbs;
   bbs.drop.minutes = "32767";
@@ -292,10 +300,10 @@ TEST(TransmitQueue, ScreensOfASessionWriteOncePerDrainOrWait) {
   const std::string& sent = door.m.line.sent;
   EXPECT_NE(sent.find("Area 25"), std::string::npos);
   EXPECT_NE(sent.find("F29.ZIP"), std::string::npos);
+  // The door drains far more often than it waits: were a drain a write point
+  // again, the writes would split at the drains.
+  ASSERT_GT(door.m.line.drains.size(), door.waitMarks.size());
   EXPECT_EQ(door.spy.writes, door.ExpectedWrites());
-  for (const std::string& write : door.spy.writes) EXPECT_LE(write.size(), kTransmitQueueSize);
-  // Fewer writes than drains and waits: a drain with nothing queued writes nothing.
-  EXPECT_LE(door.spy.writes.size(), door.m.line.drains.size() + door.waitMarks.size() + 1);
   EXPECT_EQ(door.caller.Received(sent.size(), std::chrono::seconds(10)), sent);
 }
 
@@ -333,7 +341,7 @@ TEST(TransmitQueue, NothingIsHeldBackAcrossAWait) {
   EXPECT_EQ(line.writes, (std::vector<std::string>{"\a\x1b[5;1H", "prompt"}));
 }
 
-TEST(TransmitQueue, TheLineIsDrainedBeforeAnotherProgramRuns) {
+TEST(TransmitQueue, TheQueueIsSentBeforeAnotherProgramRuns) {
   CallerEnd caller;
   caller.StopReading();
   SpyLine line(caller.WorkingDirectory());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 namespace {
 
 using State = TrackedFile::State;
@@ -160,4 +160,4 @@ TEST(BatchTracker, WaitsForTheQueueOnlyWhileAnEndIsUnsettled) {
 }
 
 }  // namespace
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

@@ -13,7 +13,7 @@
 
 #include "tests/support/e2e/line_io.h"
 
-namespace taviron::tools::test {
+namespace taviron::bimodem::test {
 
 namespace {
 
@@ -36,8 +36,10 @@ int Status(pid_t pid) {
 
 RecordedSession RecordSession(const std::vector<std::filesystem::path>& files,
                               const std::filesystem::path& receiveDirectory,
-                              const std::vector<std::string>& receiverArguments) {
+                              const std::vector<std::string>& receiverArguments,
+                              const SessionLine& line) {
   std::vector<std::string> sz = {"sz", "-b", "-q"};
+  sz.insert(sz.end(), line.senderArguments.begin(), line.senderArguments.end());
   for (const auto& file : files) sz.push_back(file.string());
   std::vector<std::string> rz = {"rz", "-b", "-q"};
   rz.insert(rz.end(), receiverArguments.begin(), receiverArguments.end());
@@ -61,13 +63,16 @@ RecordedSession RecordSession(const std::vector<std::filesystem::path>& files,
         continue;
       }
       const std::string bytes(buffer, static_cast<std::size_t>(got));
-      session.chunks.push_back({side == 0, bytes});
-      // The relay writes blocking: both programs keep reading.
-      for (std::size_t at = 0; at < bytes.size();) {
-        const ssize_t put =
-            ::send(ends[1 - side], bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        if (put <= 0) break;
-        at += static_cast<std::size_t>(put);
+      const int copies = side == 1 && line.repliesTwice ? 2 : 1;
+      for (int copy = 0; copy < copies; ++copy) {
+        session.chunks.push_back({side == 0, bytes});
+        // The relay writes blocking: both programs keep reading.
+        for (std::size_t at = 0; at < bytes.size();) {
+          const ssize_t put =
+              ::send(ends[1 - side], bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+          if (put <= 0) break;
+          at += static_cast<std::size_t>(put);
+        }
       }
     }
   }
@@ -88,4 +93,4 @@ std::filesystem::path PatternFile(const std::filesystem::path& directory, const 
   return path;
 }
 
-}  // namespace taviron::tools::test
+}  // namespace taviron::bimodem::test

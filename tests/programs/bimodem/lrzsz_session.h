@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace taviron::tools::test {
+namespace taviron::bimodem::test {
 
 struct Chunk {
   bool fromSender;
@@ -19,15 +19,24 @@ struct RecordedSession {
   int receiverStatus = -1;
 };
 
+// What lies between the two programs besides the relay.
+struct SessionLine {
+  std::vector<std::string> senderArguments;  // for sz, after its own
+  // Each of the receiver's writes reaches the sender twice, as through a host
+  // that hands the caller's replies on twice.
+  bool repliesTwice = false;
+};
+
 // Sends `files` with sz to an rz in `receiveDirectory`; extra arguments for
 // rz come after its own.
 RecordedSession RecordSession(const std::vector<std::filesystem::path>& files,
                               const std::filesystem::path& receiveDirectory,
-                              const std::vector<std::string>& receiverArguments = {});
+                              const std::vector<std::string>& receiverArguments = {},
+                              const SessionLine& line = {});
 
 // Writes `size` bytes of a repeating pattern (every byte value) into a new
 // file `name` of `directory`.
 std::filesystem::path PatternFile(const std::filesystem::path& directory, const std::string& name,
                                   std::size_t size);
 
-}  // namespace taviron::tools::test
+}  // namespace taviron::bimodem::test

@@ -10,7 +10,7 @@
 
 #include "tests/support/e2e/vterm_screen.h"
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 namespace {
 
 using e2e::VtermScreen;
@@ -116,4 +116,4 @@ TEST(ProgressView, ClearingLeavesTheRowsBlank) {
 }
 
 }  // namespace
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

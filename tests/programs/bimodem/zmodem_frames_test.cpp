@@ -10,7 +10,7 @@
 #include "tests/programs/bimodem/lrzsz_session.h"
 #include "tests/support/temp_dir.h"
 
-namespace taviron::tools {
+namespace taviron::bimodem {
 namespace {
 
 using fixtures::TempDir;
@@ -168,4 +168,4 @@ TEST(ZmodemFrames, TakesOnlySoundHeaders) {
 }
 
 }  // namespace
-}  // namespace taviron::tools
+}  // namespace taviron::bimodem

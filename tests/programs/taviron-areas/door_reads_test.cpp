@@ -111,8 +111,8 @@ TEST(DoorReadsWrittenFiles, RatioFactorsOfTheCallersLevel) {
                         Case{100, {9, 8}}, Case{65535, {9, 8}}}) {
     EXPECT_EQ(transfer::SelectRatioFactors(limits, c.level), c.factors) << c.level;
     Door door(EncodeAreas(list.areas), limits);
-    door.s.caller.securityLevel = c.level;
-    EXPECT_EQ(transfer::ReadRatioFactors(door.s), c.factors) << c.level;
+    EXPECT_EQ(transfer::ReadRatioFactors(door.m.files, door.s.config.systemDir, c.level), c.factors)
+        << c.level;
   }
 }
 

@@ -147,7 +147,9 @@ TEST(BridgeEndToEnd, SynchronetNativeDoorOnItsPseudoTerminalWithDoorSys) {
   // there: the sysop's status line never reaches the caller.
   EXPECT_FALSE(run.Caller().Screen().Shows("B,P,DB,SB:")) << run.Caller().Screen().Dump();
   DownloadAndLeave(run, zips, bbs.Root() / "downloads");
-  EXPECT_TRUE(fs::is_symlink(bbs.Door() / "COM1"));
+  // The COM1 entry named the host's terminal while the door ran; it names
+  // nothing that a later program could be given.
+  EXPECT_FALSE(fs::is_symlink(bbs.Door() / "COM1"));
 
   const std::string record = FileBytes(bbs.DriveC() / "BBS/EXITINFO.BBS");
   ASSERT_GE(record.size(), 454u);
@@ -210,8 +212,9 @@ TEST(BridgeEndToEnd, SynchronetSocketDoorWithDoor32CommType2) {
                  7,
                  {"--dropfile", dropFile.string(), bbs.Door().string()}});
   DownloadAndLeave(run, zips, bbs.Root() / "downloads");
-  // The socket was carried to a pseudo-terminal named as COM1.
-  EXPECT_EQ(fs::read_symlink(bbs.Door() / "COM1").string().rfind("/dev/pts/", 0), 0u);
+  // The socket was carried to a pseudo-terminal named as COM1, an entry
+  // removed when the door ended (the pty's number goes to the next program).
+  EXPECT_FALSE(fs::is_symlink(bbs.Door() / "COM1"));
   const std::string record = FileBytes(bbs.DriveC() / "BBS/EXITINFO.BBS");
   ASSERT_GE(record.size(), 454u);
   EXPECT_EQ(WordAt(record, 379), zips.files.size());

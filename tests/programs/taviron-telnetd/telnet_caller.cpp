@@ -147,15 +147,15 @@ void TelnetCaller::FromDoor(std::string_view bytes) {
     toPeer_ += bytes;
     return;
   }
-  const tools::ZmodemWatch::Seen seen = zmodem_.Take(bytes);
+  const taviron::caller::ZmodemWatch::Seen seen = zmodem_.Take(bytes);
   screen_.Feed(seen.shown);
   screen_.TakeReplies();
-  if (seen.header == tools::ZmodemHeader::SenderStart && !downloads_.empty()) {
+  if (seen.header == taviron::caller::ZmodemHeader::SenderStart && !downloads_.empty()) {
     StartPeer(true);
-  } else if (seen.header == tools::ZmodemHeader::ReceiverReady && !uploads_.empty()) {
+  } else if (seen.header == taviron::caller::ZmodemHeader::ReceiverReady && !uploads_.empty()) {
     StartPeer(false);
-  } else if (seen.header != tools::ZmodemHeader::None) {
-    Type(tools::kZmodemCancel);
+  } else if (seen.header != taviron::caller::ZmodemHeader::None) {
+    Type(taviron::caller::kZmodemCancel);
   }
 }
 

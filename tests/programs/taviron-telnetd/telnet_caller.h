@@ -82,7 +82,7 @@ class TelnetCaller {
   std::string wire_;
   std::string received_;
   e2e::VtermScreen screen_{e2e::VtermScreen::Encoding::Cp437};
-  tools::ZmodemWatch zmodem_;
+  taviron::caller::ZmodemWatch zmodem_;
   std::filesystem::path downloads_;
   std::vector<std::filesystem::path> uploads_;
   pid_t peer_ = -1;

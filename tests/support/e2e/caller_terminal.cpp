@@ -66,15 +66,15 @@ void CallerTerminal::Pump() {
 }
 
 void CallerTerminal::FromLine(std::string_view bytes) {
-  const tools::ZmodemWatch::Seen seen = zmodem_.Take(bytes);
+  const taviron::caller::ZmodemWatch::Seen seen = zmodem_.Take(bytes);
   screen_.Feed(seen.shown);
-  if (seen.header == tools::ZmodemHeader::None) return;
-  if (seen.header == tools::ZmodemHeader::SenderStart && !downloads_.empty()) {
+  if (seen.header == taviron::caller::ZmodemHeader::None) return;
+  if (seen.header == taviron::caller::ZmodemHeader::SenderStart && !downloads_.empty()) {
     StartPeer(true);
-  } else if (seen.header == tools::ZmodemHeader::ReceiverReady && !uploads_.empty()) {
+  } else if (seen.header == taviron::caller::ZmodemHeader::ReceiverReady && !uploads_.empty()) {
     StartPeer(false);
   } else {
-    Type(tools::kZmodemCancel);
+    Type(taviron::caller::kZmodemCancel);
   }
 }
 

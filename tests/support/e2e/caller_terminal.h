@@ -67,7 +67,7 @@ class CallerTerminal {
   std::filesystem::path link_;
   VtermScreen screen_{VtermScreen::Encoding::Cp437};
   std::string received_;
-  tools::ZmodemWatch zmodem_;
+  taviron::caller::ZmodemWatch zmodem_;
   std::filesystem::path downloads_;
   std::vector<std::filesystem::path> uploads_;
   std::vector<PeerRun> runs_;

@@ -118,6 +118,7 @@ void PacingCaller::Pump() {
       }
       fromPeer_ = Tail(fromPeer_, fresh);
       toLine_ += fresh;
+      if (pacing_.hostChangesLine) toLine_ += fresh;
     }
     if (now >= toPeerFrom_) WriteReady(peerSocket_, toPeer_, true);
   }
@@ -138,7 +139,7 @@ void PacingCaller::FromLine(std::string_view bytes, Time now) {
       StartPeer(true);
     } else if (!Starts(scanned_, bytes, kReceiverReady).empty()) {
       if (uploads_.empty()) {
-        toLine_ += tools::kZmodemCancel;
+        toLine_ += taviron::caller::kZmodemCancel;
       } else {
         StartPeer(false);
       }
@@ -164,7 +165,14 @@ void PacingCaller::FromLine(std::string_view bytes, Time now) {
     }
   }
   scanned_ = Tail(scanned_, bytes);
-  toPeer_ += bytes;
+  if (!pacing_.hostChangesLine) {
+    toPeer_ += bytes;
+    return;
+  }
+  for (char c : bytes) {
+    if (c == '\n') toPeer_ += '\r';
+    toPeer_ += c;
+  }
 }
 
 void PacingCaller::StartPeer(bool download) {

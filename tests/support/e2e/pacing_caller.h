@@ -20,6 +20,10 @@ struct Pacing {
   std::size_t bytesPerSecond = 200000;
   std::chrono::milliseconds holdOffer{0};  // before rz sees a file offer (not the first)
   std::chrono::milliseconds holdReady{0};  // before the door sees rz ready for another file
+  // A host between door and caller that changes the line as ENiGMA does:
+  // every LF the door sends reaches the caller as CR LF, and each write of
+  // the caller's program reaches the door twice.
+  bool hostChangesLine = false;
 };
 
 class PacingCaller {

@@ -66,7 +66,7 @@ class VtermScreen {
   VTerm* vt_;
   VTermScreen* screen_;
   std::string replies_;
-  tools::AnsiBbsTranslation bbs_;
+  taviron::caller::AnsiBbsTranslation bbs_;
 };
 
 // The UTF-8 form of one code point.

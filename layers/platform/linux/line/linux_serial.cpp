@@ -1,9 +1,9 @@
 // The caller's line over termios. The device is opened non-blocking: the
 // door's queues sit in front of it. Received bytes move whenever the door
 // looks at the line; sent bytes wait in the transmit queue until it is full,
-// drained or flushed before a wait, so a whole PrintAt is one write(). The
-// door waits (in poll, never spinning) only while its transmit queue is full
-// or being drained.
+// flushed before a wait or sent before another program runs, so a whole
+// screen is one write(). The door waits (in poll, never spinning) only while
+// its transmit queue is full or being sent out.
 #include "layers/platform/linux/line/linux_serial.h"
 
 #include <fcntl.h>
@@ -140,7 +140,7 @@ void SetModemLine(int fd, unsigned long request, int bits) {
 
 }  // namespace
 
-LinuxSerialLine::LinuxSerialLine(std::string workingDirectory, const SignalWatch* signals)
+LinuxSerialLine::LinuxSerialLine(std::string workingDirectory, SignalWatch* signals)
     : workingDirectory_(std::move(workingDirectory)), signals_(signals) {
   transmit_.reserve(kTransmitQueueSize);
 }
@@ -203,10 +203,14 @@ void LinuxSerialLine::StayLocal() {
 }
 
 void LinuxSerialLine::HangUp() {
+  if (fd_ < 0 || hungUp_) return;
   // Nobody will read what is queued; dropping it keeps Send and Drain from
   // waiting for ever.
   hungUp_ = true;
   transmit_.clear();
+  // The line will not come back: the door's next wait ends the session as
+  // a hang-up signal would, instead of waiting out the caller's time.
+  if (signals_ != nullptr) signals_->NotifyLineGone();
 }
 
 ssize_t LinuxSerialLine::WriteDevice(const char* bytes, std::size_t count) {
@@ -264,11 +268,22 @@ std::size_t LinuxSerialLine::TransmitFree() {
 }
 
 void LinuxSerialLine::Drain() {
+  // Not a write point: what the door has queued stays queued until the queue
+  // is full or the door waits, so a screen reaches the device in one write().
+  // What the device already holds goes out at the line speed on a real port.
+  WaitDeviceEmpty();
+}
+
+void LinuxSerialLine::SendQueued() {
   Flush();
   while (!transmit_.empty() && fd_ >= 0 && !hungUp_) {
     WaitWritable();
     Flush();
   }
+  WaitDeviceEmpty();
+}
+
+void LinuxSerialLine::WaitDeviceEmpty() {
   // A pseudo-terminal has no wire to wait for; a real port empties its
   // driver buffer at the line speed.
   if (fd_ >= 0 && !hungUp_ && modemLines_) {

@@ -2,8 +2,9 @@
 // adapter or a pseudo-terminal bridged to a network listener), with the
 // door's own 512-byte transmit and 5000-byte receive queues in front of it.
 // Sent bytes gather in the transmit queue and reach the device in one
-// write() when the queue is full, at Drain, at Flush (which every wait of
-// the door calls first) and at Close.
+// write() when the queue is full, at Flush (which every wait of the door
+// calls first), at SendQueued (before another program uses the line) and at
+// Close. Drain is no write point: it waits only for what the device holds.
 #pragma once
 
 #include <sys/types.h>
@@ -25,7 +26,7 @@ class LinuxSerialLine : public SerialLine {
  public:
   // `workingDirectory` holds the optional COM1 and COM2 entries; `signals`,
   // when given, ends a wait for a full queue by throwing HostSignalled.
-  explicit LinuxSerialLine(std::string workingDirectory, const SignalWatch* signals = nullptr);
+  explicit LinuxSerialLine(std::string workingDirectory, SignalWatch* signals = nullptr);
   ~LinuxSerialLine() override;
   LinuxSerialLine(const LinuxSerialLine&) = delete;
   LinuxSerialLine& operator=(const LinuxSerialLine&) = delete;
@@ -34,6 +35,7 @@ class LinuxSerialLine : public SerialLine {
   std::string LastFailure() const override { return lastFailure_; }
   void Send(std::string_view bytes) override;
   std::size_t TransmitFree() override;
+  // Waits until a real port has sent what the device holds; the queue stays.
   void Drain() override;
   std::size_t Waiting() override;
   std::optional<std::uint8_t> Take() override;
@@ -49,12 +51,19 @@ class LinuxSerialLine : public SerialLine {
   // called before the door waits or shows its local screen, so no byte is
   // held back while the door sleeps and the caller's copy goes first.
   void Flush();
+  // Hands the device everything queued, waiting while it has no room, then
+  // waits as Drain does: the line is empty when it returns.
+  void SendQueued();
 
   // The descriptor to poll for received bytes; -1 while the line is closed
   // and once the other end has gone, so that a waiter is not woken by it.
   int InputDescriptor() const { return hungUp_ ? -1 : fd_; }
   // The device that COM`port` stands for; empty for a port not served.
   std::string DevicePath(int port) const;
+  // The line is gone for good (a read or write failed, or poll reported its
+  // other side closed): nothing more is read or sent, and the door's next
+  // wait ends the session as a hang-up signal does.
+  void HangUp();
 
  protected:
   // The one place bytes go to the device: ::write(), as the tests count it.
@@ -63,13 +72,13 @@ class LinuxSerialLine : public SerialLine {
  private:
   // Blocks until the device accepts bytes again (or the other end is gone).
   void WaitWritable();
+  void WaitDeviceEmpty();
   // Moves what the device holds into the receive queue, up to its size.
   void Receive();
-  void HangUp();
 
   std::string workingDirectory_;
   std::string lastFailure_;
-  const SignalWatch* signals_;
+  SignalWatch* signals_;
   int fd_ = -1;
   bool modemLines_ = false;  // a real serial device rather than a pseudo-terminal
   bool hungUp_ = false;

@@ -1,5 +1,5 @@
 // The command interpreter as the door's machine hands it out: the caller's
-// line is drained before another program starts, because that program (the
+// line's queue is sent out before another program starts, because that program (the
 // transfer program) talks on the same line and must not overtake bytes the
 // door has queued there.
 #pragma once
@@ -17,7 +17,7 @@ class LineFirstShell : public CommandInterpreter {
   LineFirstShell(LinuxSerialLine& line, CommandInterpreter& shell) : line_(line), shell_(shell) {}
 
   std::string RunShellCommand(std::string_view commandLine) override {
-    line_.Drain();
+    line_.SendQueued();
     return shell_.RunShellCommand(commandLine);
   }
 

@@ -4,6 +4,7 @@
 #include "layers/platform/linux/process/linux_shell.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +13,25 @@
 #include <cstring>
 
 #include "layers/platform/linux/line/linux_serial.h"
-#include "layers/platform/linux/process/group_run.h"
+#include "layers/platform/linux/process/linux_signals.h"
+#include "layers/process/child_process.h"
 
 namespace taviron::platform::linux_host {
 
 namespace {
+
+// The run is stopped with SIGHUP to its group, SIGTERM 2 s later and
+// SIGKILL 5 s after that; whatever it left behind when it ended by itself
+// is stopped the same way.
+constexpr process::Escalation kRunEscalation{SIGHUP, std::chrono::milliseconds(2000),
+                                             std::chrono::milliseconds(5000)};
+
+// True when `fd` reports its other side closed, without waiting.
+bool HasHungUp(int fd) {
+  if (fd < 0) return false;
+  pollfd watched{fd, POLLIN, 0};
+  return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLHUP | POLLERR)) != 0;
+}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -70,17 +85,20 @@ std::string LinuxShell::RunShellCommand(std::string_view commandLine) {
 }
 
 void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::string>& words) {
-  GroupRun run;
-  run.program = program;
-  run.argv = words;
-  run.argv.front() = program;
-  run.directory = resolver_.WorkingDirectory();
+  process::ChildSpec spec;
+  spec.program = program;
+  spec.argv = words;
+  spec.argv.front() = program;
+  spec.directory = resolver_.WorkingDirectory();
   // Without a local console the door's terminal, if any, is the caller's
   // line: the program opens the line itself and may not write beside it.
-  run.nullStdio = !onTerminal_;
-  run.signals = signals_;
-  if (line_ != nullptr) run.hangUpWatch.push_back(line_->InputDescriptor());
-  if (onTerminal_ && ::isatty(STDIN_FILENO) == 1) run.hangUpWatch.push_back(STDIN_FILENO);
+  const int stdio = onTerminal_ ? process::kSameAsParent : process::kNullDevice;
+  spec.standardInput = spec.standardOutput = spec.standardError = stdio;
+  spec.takeTerminal = true;
+  spec.adoptOrphans = true;
+  std::vector<int> hangUps;
+  if (line_ != nullptr) hangUps.push_back(line_->InputDescriptor());
+  if (onTerminal_ && ::isatty(STDIN_FILENO) == 1) hangUps.push_back(STDIN_FILENO);
 
   // Like system(): a Ctrl-C or Ctrl-\ typed at the program while it owns the
   // terminal is meant for the program, not for the door waiting behind it.
@@ -91,7 +109,22 @@ void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::s
   struct sigaction oldQuit {};
   ::sigaction(SIGINT, &ignore, &oldInterrupt);
   ::sigaction(SIGQUIT, &ignore, &oldQuit);
-  RunInOwnGroup(run);
+  std::string error;
+  process::ChildProcess run = process::ChildProcess::Start(spec, error);
+  if (run.Started()) {
+    const process::WaitEnd end = run.Wait(
+        {.signals = signals_ != nullptr ? signals_->Descriptor() : -1, .hangUps = hangUps});
+    if (end == process::WaitEnd::HungUp) {
+      // A line gone for good ends the session as the host's hang-up would;
+      // so does the door's own terminal gone.
+      if (line_ != nullptr && HasHungUp(line_->InputDescriptor())) {
+        line_->HangUp();
+      } else if (signals_ != nullptr) {
+        signals_->Notify(SIGHUP);
+      }
+    }
+    run.Stop(kRunEscalation);
+  }
   ::sigaction(SIGINT, &oldInterrupt, nullptr);
   ::sigaction(SIGQUIT, &oldQuit, nullptr);
 }

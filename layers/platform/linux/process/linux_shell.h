@@ -20,10 +20,15 @@ class LinuxShell : public CommandInterpreter {
   // `screen` afterwards. Without `onTerminal` the program gets no terminal:
   // its standard input, output and error are /dev/null. A signal that
   // `signals` routes, or the hang-up of `line` or of the terminal, stops the
-  // program and all it started (see group_run.h).
+  // program and all it started: SIGHUP to its group, SIGTERM 2 s later,
+  // SIGKILL 5 s after that. A line gone for good is then hung up (see
+  // LinuxSerialLine::HangUp), so the door ends as it does on a hang-up; a
+  // terminal gone is noted in `signals` as SIGHUP. Whatever the program
+  // left behind when it ends by itself is stopped the same way; the run's
+  // group owns the door's terminal while it lasts.
   LinuxShell(const DosPathResolver& resolver, const ScreenModel& screen, ScreenView& view,
-             bool onTerminal = true, const SignalWatch* signals = nullptr,
-             const LinuxSerialLine* line = nullptr)
+             bool onTerminal = true, SignalWatch* signals = nullptr,
+             LinuxSerialLine* line = nullptr)
       : resolver_(resolver),
         screen_(screen),
         view_(view),
@@ -47,8 +52,8 @@ class LinuxShell : public CommandInterpreter {
   const ScreenModel& screen_;
   ScreenView& view_;
   bool onTerminal_;
-  const SignalWatch* signals_;
-  const LinuxSerialLine* line_;
+  SignalWatch* signals_;
+  LinuxSerialLine* line_;
 };
 
 }  // namespace taviron::platform::linux_host

@@ -1,13 +1,14 @@
 // The caller-service layer of the session fixtures: a connected caller with
-// the details a BBS gives, on the plain fake line or on a SpyLine, and a tiny
-// model of the caller's terminal for the few sequences these screens send.
+// the details a BBS gives, on the plain fake line or on a SpyLine, and a sketch
+// of the caller's screen (SketchedCallerScreen) for the few sequences these
+// screens send.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::fixtures {
 
@@ -15,19 +16,19 @@ namespace taviron::fixtures {
 // layout and the clock's minute already seen, so no wait counts a minute.
 void PrepareCaller(Session& session, bool remote);
 
-struct Connected : SessionBench {
-  explicit Connected(bool remote = true) : SessionBench(remote) { PrepareCaller(s, remote); }
+struct Connected : SessionFixture {
+  explicit Connected(bool remote = true) : SessionFixture(remote) { PrepareCaller(s, remote); }
 };
 
-struct Spied : SpiedBench {
+struct Spied : SpiedFixture {
   Spied() { PrepareCaller(s, true); }
 };
 
 // The caller's screen as far as these screens drive it: cursor moves, clear,
 // CR, LF and text; renditions and the bell change no cell.
-class CallerTerminal {
+class SketchedCallerScreen {
  public:
-  explicit CallerTerminal(std::string_view bytes) {
+  explicit SketchedCallerScreen(std::string_view bytes) {
     Clear();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const char byte = bytes[i];

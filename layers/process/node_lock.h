@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace taviron::telnetd {
+namespace taviron::process {
 
 inline constexpr char kLockFileName[] = "taviron-telnetd.lock";
 
@@ -35,4 +35,4 @@ class NodeLock {
 // The first free node, locked; nothing when every node is held.
 std::optional<NodeLock> TakeFreeNode(const std::vector<std::string>& nodes);
 
-}  // namespace taviron::telnetd
+}  // namespace taviron::process

@@ -1,13 +1,15 @@
 // The transfer log lines that the bundled program writes, checked against the
 // columns that the door reads from them.
-#include "programs/bimodem/bimodem_log.h"
+#include "layers/file_layouts/transfer_log_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace taviron::tools {
+#include "door/transfer/transfer_log.h"
+
+namespace taviron::bbs_files::transfer_log {
 namespace {
 
 TEST(BimodemLog, LinesKeepTheirColumns) {
@@ -33,9 +35,28 @@ TEST(BimodemLog, LinesKeepTheirColumns) {
   }
 }
 
+// The door's tally reads back every field the writer put in.
+TEST(BimodemLog, TheDoorReadsWhatTheProgramWrote) {
+  struct Case {
+    char direction;
+    std::uint64_t bytes;
+    long seconds;
+  };
+  for (const Case c : {Case{kSent, 1, 0}, Case{kSent, kMaxBytes, kMaxSeconds},
+                       Case{kReceived, 123456789, 3600 + 2 * 60 + 3}, Case{kSent, 7, 59}}) {
+    transfer::TransferTally tally;
+    transfer::TallyLogLine(tally, LogLine(LogDate(0), c.direction, c.bytes, c.seconds, "F.ZIP"));
+    const bool sent = c.direction == kSent;
+    EXPECT_EQ(sent ? tally.sCount : tally.rCount, 1) << c.bytes;
+    EXPECT_EQ(sent ? tally.sBytes : tally.rBytes, static_cast<float>(c.bytes)) << c.bytes;
+    EXPECT_EQ(sent ? tally.sSeconds : tally.rSeconds, static_cast<float>(c.seconds)) << c.bytes;
+    EXPECT_EQ(sent ? tally.rCount : tally.sCount, 0) << c.bytes;
+  }
+}
+
 TEST(BimodemLog, DateFillsTheNineCharacterField) {
   EXPECT_EQ(LogDate(0).size(), 9u);
 }
 
 }  // namespace
-}  // namespace taviron::tools
+}  // namespace taviron::bbs_files::transfer_log

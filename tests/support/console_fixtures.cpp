@@ -1,16 +1,16 @@
 // The console layer of the session fixtures.
-#include "tests/support/console_bench.h"
+#include "tests/support/console_fixtures.h"
 
 #include "door/dual_console/status_line.h"
 
 namespace taviron::fixtures {
 
-void ConsoleBench::StartClock() {
+void ConsoleFixture::StartClock() {
   dual_console::CheckClock(s);
   s.clock.minuteChanged = false;
 }
 
-std::string ConsoleBench::Colours(int row, int column, int length) const {
+std::string ConsoleFixture::Colours(int row, int column, int length) const {
   std::string codes;
   for (int c = column; c < column + length; ++c) {
     const platform::Cell& cell = m.screen.At(row, c);

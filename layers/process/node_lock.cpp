@@ -1,6 +1,6 @@
 // Node locks on flock(): a lock dies with the descriptor, so a call that
 // crashes cannot leave its node taken.
-#include "programs/taviron-telnetd/node_lock.h"
+#include "layers/process/node_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace taviron::telnetd {
+namespace taviron::process {
 
 NodeLock::~NodeLock() {
   if (fd_ >= 0) ::close(fd_);
@@ -34,4 +34,4 @@ std::optional<NodeLock> TakeFreeNode(const std::vector<std::string>& nodes) {
   return std::nullopt;
 }
 
-}  // namespace taviron::telnetd
+}  // namespace taviron::process

@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::fixtures {
 
-struct ConsoleBench : SessionBench {
+struct ConsoleFixture : SessionFixture {
   // The clock stands at 12:00:00 and the caller has an hour, so an unplanned
   // first clock check neither warns nor ends the session.
-  explicit ConsoleBench(bool remote = true) : SessionBench(remote) {}
+  explicit ConsoleFixture(bool remote = true) : SessionFixture(remote) {}
 
   // Puts the session clock in step with the fake clock (the first check done).
   void StartClock();

@@ -1,5 +1,5 @@
 // The caller-service layer of the session fixtures.
-#include "tests/support/caller_bench.h"
+#include "tests/support/caller_fixtures.h"
 
 namespace taviron::fixtures {
 
@@ -16,8 +16,8 @@ void PrepareCaller(Session& session, bool remote) {
   session.clock.minutesAllowed = 60;
   session.clock.minutesUsed = 0;
   session.clock.lastMinuteStamp = "12:00";
-  session.statusMode = 1;
-  session.screenTag = "MAIN";
+  session.statusLayout = StatusLayout::HotKeys;
+  session.screenTag = ScreenTag::MainMenu;
 }
 
 }  // namespace taviron::fixtures

@@ -1,5 +1,5 @@
 // The base session fixture and the spy line.
-#include "tests/support/session_bench.h"
+#include "tests/support/session_fixtures.h"
 
 namespace taviron::fixtures {
 namespace {
@@ -11,12 +11,12 @@ void HourLeft(Session& session, bool remote) {
 
 }  // namespace
 
-SessionBench::SessionBench(bool remote) {
+SessionFixture::SessionFixture(bool remote) {
   HourLeft(s, remote);
   m.clock.SetTime(12, 0, 0);
 }
 
-std::string SessionBench::Cells(int row, int column, int length) const {
+std::string SessionFixture::Cells(int row, int column, int length) const {
   std::string text;
   for (int c = column; c < column + length; ++c) {
     text += static_cast<char>(m.screen.At(row, c).character);
@@ -37,14 +37,14 @@ void SpyLine::Drain() {
   FakeSerialLine::Drain();
 }
 
-SpiedBench::SpiedBench()
+SpiedFixture::SpiedFixture()
     : platform{m.files, m.files, line,     m.screen, m.keyboard,
                m.clock, m.shell, m.memory, m.beeper, m.log} {
   HourLeft(s, true);
   m.clock.SetTime(12, 0, 0);
 }
 
-bool SpiedBench::SentBeforeShown(const std::string& text) const {
+bool SpiedFixture::SentBeforeShown(const std::string& text) const {
   bool found = false;
   for (const SpyLine::Sending& sending : line.sendings) {
     if (sending.bytes.find(text) == std::string::npos) continue;

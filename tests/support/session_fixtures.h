@@ -1,10 +1,10 @@
 // The base of the session fixtures: a session of the door on a fake machine.
 // The layers above it add what one subsystem's tests need:
-//   ConsoleBench                 console tests       (console_bench.h)
-//   Connected, Spied             caller services     (caller_bench.h)
-// SpiedBench, beside it, puts a SpyLine in place of the machine's line.
+//   ConsoleFixture                 console tests       (console_fixtures.h)
+//   Connected, Spied             caller services     (caller_fixtures.h)
+// SpiedFixture, beside it, puts a SpyLine in place of the machine's line.
 //   AreaDoor                     file areas          (area_fixtures.h)
-//   TransferBench                download check      (transfer_fixtures.h)
+//   TransferFixture                download check      (transfer_fixtures.h)
 // Every layer names the machine `m` and the session `s`.
 #pragma once
 
@@ -21,8 +21,8 @@ namespace taviron::fixtures {
 
 // A session on the fake machine with an hour allowed, remote unless asked
 // otherwise; the fake clock stands at 12:00:00.
-struct SessionBench {
-  explicit SessionBench(bool remote = true);
+struct SessionFixture {
+  explicit SessionFixture(bool remote = true);
 
   fake::FakeMachine m;
   Session s{m.platform};
@@ -61,8 +61,8 @@ class SpyLine : public fake::FakeSerialLine {
 
 // A remote session whose line is a SpyLine. Keys come from the local keyboard
 // only: the script's line bytes reach the machine's own line, not the spy.
-struct SpiedBench {
-  SpiedBench();
+struct SpiedFixture {
+  SpiedFixture();
 
   fake::FakeMachine m;
   SpyLine line{m.screen};
