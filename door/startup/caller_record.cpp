@@ -12,6 +12,7 @@
 
 #include "layers/file_layouts/layouts.h"
 #include "layers/file_layouts/little_endian.h"
+#include "layers/node_check/caller_files.h"
 
 namespace taviron::startup {
 
@@ -96,15 +97,8 @@ class Walk {
 // Reads a length-prefixed text; a length above the field fails.
 void ReadText(Session& session, Walk& walk, std::size_t field, std::optional<std::uint8_t>& length,
               std::string& text) {
-  const std::size_t at = walk.Position();
   length = walk.Byte();
   if (!length || *length > field) {
-    if (length) {
-      session.failureTried = session.platform.files.HostPath(RecordPath(session)) +
-                             ": the text at byte " + std::to_string(at) + " is " +
-                             std::to_string(*length) + " characters long, its field " +
-                             std::to_string(field);
-    }
     Fail(session);
     length.reset();
     walk.Text(0, field);
@@ -162,11 +156,10 @@ void ReadCallerRecord(Session& session) {
     FailWith(session, session.platform.files.LastFailure());
     return;
   }
-  // Every field the record lacks fails below; the log says why once.
-  if (bytes->size() < bbs_files::exitinfo::kLeastRecordSize) {
-    session.failureTried = session.platform.files.HostPath(RecordPath(session)) + ": " +
-                           std::to_string(bytes->size()) + " bytes, a caller record holds " +
-                           std::to_string(bbs_files::exitinfo::kLeastRecordSize) + " or more";
+  // The walk below fails at the first field it cannot take; the log says why
+  // once.
+  if (const auto fault = node_check::CallerRecordFault(*bytes)) {
+    session.failureTried = session.platform.files.HostPath(RecordPath(session)) + ": " + *fault;
   }
   const RawRecord raw = WalkRecord(session, *bytes);
 

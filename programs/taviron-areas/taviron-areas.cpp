@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "layers/command_line/command_line.h"
-#include "programs/taviron-areas/area_records.h"
+#include "layers/area_files/area_records.h"
 #include "programs/taviron-areas/area_text.h"
 
 namespace fs = std::filesystem;

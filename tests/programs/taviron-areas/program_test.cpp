@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "programs/taviron-areas/area_records.h"
+#include "layers/area_files/area_records.h"
 #include "programs/taviron-areas/area_text.h"
 #include "tests/support/temp_dir.h"
 

@@ -56,12 +56,16 @@ bool IsPlainFile(const std::string& hostPath) {
 
 }  // namespace
 
-std::string LinuxShell::FindProgram(std::string_view word) const {
+std::string FindDosProgram(const DosPathResolver& resolver, std::string_view word) {
   for (const char* suffix : {"", ".com", ".exe", ".bat", ".sh"}) {
-    const std::string candidate = resolver_.Resolve(std::string(word) + suffix);
+    const std::string candidate = resolver.Resolve(std::string(word) + suffix);
     if (IsPlainFile(candidate)) return candidate;
   }
   return {};
+}
+
+std::string LinuxShell::FindProgram(std::string_view word) const {
+  return FindDosProgram(resolver_, word);
 }
 
 std::string LinuxShell::RunShellCommand(std::string_view commandLine) {
