@@ -11,6 +11,7 @@
 #include "programs/taviron-telnetd/adapter_options.h"
 #include "programs/taviron-telnetd/call.h"
 #include "programs/taviron-telnetd/listener.h"
+#include "programs/taviron-telnetd/node_checks.h"
 
 namespace {
 
@@ -50,7 +51,12 @@ int main(int argc, char** argv) {
   // A write to a connection the caller has closed fails with EPIPE instead
   // of ending the adapter.
   ::signal(SIGPIPE, SIG_IGN);
-  if (!options->listen.empty()) return taviron::telnetd::ListenForCalls(*options);
+  if (!options->listen.empty()) {
+    // Once, as the daemon starts; a call under inetd is a start of its own
+    // each time, and the door's log names a fault of its node then.
+    taviron::telnetd::CheckNodesAtStart(*options);
+    return taviron::telnetd::ListenForCalls(*options);
+  }
   return taviron::telnetd::ServeCall(STDIN_FILENO, STDOUT_FILENO,
                                      taviron::telnetd::PeerAddress(STDIN_FILENO), *options);
 }

@@ -277,6 +277,50 @@ TEST(TelnetCalls, TheDoorsMistakesShowInTheAdaptersStandardErrorWithTheirPaths) 
       << e2e::FileBytes(errors);
 }
 
+// At its start the adapter checks each node as taviron-check does and logs
+// each fault after the node, before it listens; it serves every node all the
+// same. Caller files are no fault when a start command writes them per call.
+TEST(TelnetCalls, EachNodesFaultsAreLoggedAtTheStartAndTheNodesStillServe) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool recordFault;  // the missing caller record of node 2 is logged
+  };
+  const Case cases[] = {{"without a start command", {}, true},
+                        {"with a start command", {"--start", "true"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleBbs first(SampleBbs::Mode::Remote);
+    SampleBbs second(SampleBbs::Mode::Remote);
+    fs::remove(first.DriveC() / "BBS" / "LIMITS.BBS");
+    fs::remove(second.DriveC() / "BBS" / "EXITINFO.BBS");
+    const fs::path errors = first.Root() / "adapter.err";
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(first.Door().string());
+    arguments.push_back(second.Door().string());
+    ListeningAdapter adapter(arguments, errors);
+    TelnetCaller one(adapter.Port());
+    ASSERT_TRUE(one.WaitFor("Return to BBS")) << one.Screen().Dump();
+    const std::string text = e2e::FileBytes(errors);
+    const std::string limits = "taviron-telnetd: node 1: FAIL  " +
+                               (first.Door() / "drive_c" / "BBS" / "LIMITS.BBS").string() +
+                               ": the ratio factors cannot be read (No such file or directory)";
+    const std::string record = "taviron-telnetd: node 2: FAIL  " +
+                               (second.Door() / "drive_c" / "BBS" / "EXITINFO.BBS").string() +
+                               ": the caller record cannot be read (No such file or directory)";
+    const std::size_t limitsAt = text.find(limits);
+    EXPECT_NE(limitsAt, std::string::npos) << text;
+    EXPECT_EQ(text.find(record) != std::string::npos, c.recordFault) << text;
+    EXPECT_LT(limitsAt, text.find("taviron-telnetd: listening on")) << text;
+    // Nothing else was wrong: every fault logged is one of these two.
+    std::size_t faults = 0;
+    for (std::size_t at = text.find(": FAIL  "); at != std::string::npos;
+         at = text.find(": FAIL  ", at + 1))
+      ++faults;
+    EXPECT_EQ(faults, c.recordFault ? 2u : 1u) << text;
+  }
+}
+
 TEST(TelnetCalls, AWrongCommandLineIsRefusedWithItsExitCode) {
   SampleBbs node(SampleBbs::Mode::Remote);
   const std::string adapter = Adapter().string();
