@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   namespace cl = taviron::command_line;
   namespace nc = taviron::node_check;
   static constexpr cl::OptionSpec kSpecs[] = {{"per-call", cl::Takes::Nothing},
-                                              {"quiet", cl::Takes::Nothing, 'q'},
+                                              {"quiet", cl::Takes::Nothing},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
   std::string error;

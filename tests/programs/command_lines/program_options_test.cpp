@@ -47,7 +47,7 @@ Outcome RunBuilt(const std::string& program, const std::string& args) {
 
 const char* const kPrograms[] = {"bimodem",         "taviron-telnetd", "taviron-bridge",
                                  "taviron-console", "taviron-areas",   "taviron-sample",
-                                 "taviron-caller"};
+                                 "taviron-caller",  "taviron-check"};
 
 // --help names every option a program takes.
 TEST(ProgramOptions, HelpNamesEveryOption) {
@@ -63,9 +63,10 @@ TEST(ProgramOptions, HelpNamesEveryOption) {
        {"--listen ADDRESS:PORT", "--max-calls N", "--start COMMAND", "--start-limit SECONDS"}},
       {"taviron-bridge", {"--dropfile PATH", "--socket FD", "--telnet"}},
       {"taviron-console", {"--wait"}},
-      {"taviron-areas", {"--check", "--list"}},
+      {"taviron-areas", {"--check", "--list", "--door DOOR_DIR"}},
       {"taviron-sample", {"--local", "--remote", "--bimodem PROGRAM"}},
       {"taviron-caller", {"--downloads DIR", "--uploads DIR"}},
+      {"taviron-check", {"--per-call", "--quiet"}},
   };
   for (const Case& c : cases) {
     const std::string help = RunBuilt(c.program, "--help").out;
@@ -139,6 +140,11 @@ TEST(ProgramOptions, EachProgramRefusesWhatDoesNotFitItsOptions) {
       {"taviron-areas", "--list --check a",
        "taviron-areas: --check and --list are two different uses"},
       {"taviron-areas", "a", "taviron-areas: TEXTFILE and at least one DIR are needed"},
+      {"taviron-areas", "--list --door x d",
+       "taviron-areas: --door checks a TEXTFILE; --list reads none"},
+      {"taviron-areas", "--door", "taviron-areas: --door needs a value"},
+      {"taviron-check", "", "taviron-check: no DOOR_DIR given"},
+      {"taviron-check", "--quiet=1 d", "taviron-check: --quiet takes no value"},
       {"taviron-sample", "", "taviron-sample: one DIR is needed"},
       {"taviron-sample", "--bimodem", "taviron-sample: --bimodem needs a value"},
       {"taviron-caller", "a b", "taviron-caller: one LINE is needed"},
