@@ -86,6 +86,9 @@ void LeaveOpen(const std::vector<int>& descriptors) {
 BridgeRun::BridgeRun(const HostStart& start) {
   std::vector<std::string> arguments = {(BuildDirectory() / "taviron-bridge").string()};
   arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
+  if (start.throughShell) {
+    arguments.insert(arguments.begin(), {"/bin/sh", "-c", "\"$0\" \"$@\"; exec sleep 600"});
+  }
   if (start.line == HostStart::Line::Pseudoterminal) {
     // As Synchronet runs a native door with its I/O intercepted untranslated.
     termios raw{};

@@ -52,6 +52,10 @@ struct HostStart {
   // Descriptors of the test's that the host leaves open into the bridge, as
   // hosts leave their listening socket, node files and pipes.
   std::vector<int> leftOpen;
+  // The bridge run by a shell that stays on the terminal after it, as a
+  // host's session stays when its door has ended: Pid() is then the
+  // shell's, and the shell ends only with the run.
+  bool throughShell = false;
 };
 
 class BridgeRun {

@@ -1,6 +1,7 @@
 // What the built bridge hands on and leaves behind: the door gets no
 // descriptor of the host's but its line, the COM1 entry goes when the door
-// ends however it ends, a second call on the same door directory is refused
+// ends however it ends, a bridge killed outright takes its door with it, a
+// second call on the same door directory is refused
 // while a door runs there, and a DOOR32.SYS that says "local" is served on
 // the socket the host put on standard input, or refused with nothing written
 // when there is no line at all.
@@ -175,6 +176,34 @@ TEST(BridgeLeftovers, TheCom1EntryGoesWhenTheHostEndsTheCall) {
     EXPECT_FALSE(fs::is_symlink(bbs.Door() / "COM1"));
     EXPECT_TRUE(LockIsFree(bbs.Door()));
   }
+}
+
+// A host's last resort: the bridge killed outright. The door on the host's
+// terminal, which stays up (the host's shell still holds it, so the kernel
+// sends no hang-up), is told as of a hang-up and ends.
+TEST(BridgeLeftovers, ABridgeKilledOutrightTakesItsDoorWithIt) {
+  HostedBbs bbs;
+  const fs::path dropFile = bbs.Host() / "DOOR32.SYS";
+  WriteFile(dropFile, Door32("1", "0"));
+  HostStart start{
+      HostStart::Line::Pseudoterminal, 0, {"--dropfile", dropFile.string(), bbs.Door().string()}};
+  start.throughShell = true;
+  BridgeRun run(start);
+  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << run.Caller().Screen().Dump();
+  const std::vector<pid_t> bridges = ChildrenOf(run.Pid());
+  ASSERT_EQ(bridges.size(), 1u);
+  const std::vector<pid_t> doors = ChildrenOf(bridges.front());
+  ASSERT_EQ(doors.size(), 1u);
+  const std::string doorStat = "/proc/" + std::to_string(doors.front()) + "/stat";
+  ASSERT_EQ(::kill(bridges.front(), SIGKILL), 0);
+  // Gone, or a zombie of whoever adopted it.
+  EXPECT_TRUE(run.WaitUntil([&] {
+    std::ifstream stat(doorStat);
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || text.compare(close + 2, 1, "Z") == 0;
+  })) << "the door outlived its bridge";
+  EXPECT_TRUE(LockIsFree(bbs.Door()));
 }
 
 // A second call on a door directory whose door still runs (a host that
