@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "layers/command_line/command_line.h"
 #include "programs/taviron-areas/area_records.h"
 #include "programs/taviron-areas/area_text.h"
 
@@ -23,18 +24,23 @@ using namespace taviron::areas_file;
 namespace {
 
 constexpr int kRefused = 1;
-constexpr int kUsage = 2;
+// A file or directory that cannot be read or written, as for a wrong command line.
+constexpr int kFileProblem = 2;
 constexpr char kAreasName[] = "FLSEARCH.BBS";
 constexpr char kLimitsName[] = "LIMITS.BBS";
 
-void Usage(std::ostream& out) {
-  out << "usage: taviron-areas TEXTFILE DIR...\n"
-         "       taviron-areas --check TEXTFILE\n"
-         "       taviron-areas --list DIR\n"
-         "Writes FLSEARCH.BBS and LIMITS.BBS into each DIR from TEXTFILE (- for standard\n"
-         "input), or with --check only reads TEXTFILE; --list prints DIR's two files\n"
-         "in the text form. See taviron-areas(1).\n";
-}
+constexpr char kProgram[] = "taviron-areas";
+constexpr char kUsage[] =
+    "usage: taviron-areas TEXTFILE DIR...\n"
+    "       taviron-areas --check TEXTFILE\n"
+    "       taviron-areas --list DIR\n";
+constexpr char kHelp[] =
+    "Writes FLSEARCH.BBS and LIMITS.BBS into each DIR from TEXTFILE (- for standard\n"
+    "input). See taviron-areas(1).\n"
+    "  --check            only read TEXTFILE and say what is wrong in it\n"
+    "  --list             print DIR's two files in the text form\n"
+    "  -h, --help         this text\n"
+    "  --version          the program's version\n";
 
 std::optional<std::string> ReadWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -88,7 +94,7 @@ int List(const fs::path& dir) {
   std::error_code error;
   if (!fs::is_directory(dir, error)) {
     std::cerr << "taviron-areas: " << dir.string() << " is not a directory\n";
-    return kUsage;
+    return kFileProblem;
   }
   AreaList list;
   std::vector<std::string> problems;
@@ -101,7 +107,7 @@ int List(const fs::path& dir) {
   };
   const auto areaBytes = readFile(kAreasName);
   const auto limitsBytes = readFile(kLimitsName);
-  if (!areaBytes || !limitsBytes) return kUsage;
+  if (!areaBytes || !limitsBytes) return kFileProblem;
 
   const auto areas = DecodeAreas(*areaBytes);
   list.areas = areas.records;
@@ -137,7 +143,7 @@ int Write(const std::string& textFile, const std::vector<fs::path>& dirs) {
   }
   if (!text) {
     std::cerr << "taviron-areas: cannot read " << textFile << "\n";
-    return kUsage;
+    return kFileProblem;
   }
   const ParsedText parsed = ParseAreaText(*text);
   for (const Problem& problem : parsed.problems)
@@ -154,7 +160,7 @@ int Write(const std::string& textFile, const std::vector<fs::path>& dirs) {
     std::error_code error;
     if (!fs::is_directory(dir, error)) {
       std::cerr << "taviron-areas: " << dir.string() << " is not a directory\n";
-      return kUsage;
+      return kFileProblem;
     }
   }
   for (const fs::path& dir : dirs) {
@@ -162,7 +168,7 @@ int Write(const std::string& textFile, const std::vector<fs::path>& dirs) {
          {std::pair{kAreasName, &areaBytes}, {kLimitsName, &limitsBytes}})
       if (!WriteReplacing(dir / name, *bytes)) {
         std::cerr << "taviron-areas: cannot write " << (dir / name).string() << "\n";
-        return kUsage;
+        return kFileProblem;
       }
   }
   return 0;
@@ -171,23 +177,33 @@ int Write(const std::string& textFile, const std::vector<fs::path>& dirs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    Usage(std::cout);
+  namespace cl = taviron::command_line;
+  static constexpr cl::OptionSpec kSpecs[] = {{"check", cl::Takes::Nothing},
+                                              {"list", cl::Takes::Nothing},
+                                              cl::kHelpOption,
+                                              cl::kVersionOption};
+  std::string error;
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
+  if (line->Has("help")) {
+    std::cout << kUsage << kHelp;
     return 0;
   }
-  if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "taviron-areas " << TAVIRON_VERSION << "\n";
-    return 0;
+  if (line->Has("version")) return cl::PrintVersion(kProgram);
+  const std::vector<std::string>& operands = line->operands;
+  if (line->Has("check") && line->Has("list"))
+    return cl::RefuseCommandLine(kProgram, "--check and --list are two different uses", kUsage);
+  if (line->Has("list")) {
+    if (operands.size() != 1)
+      return cl::RefuseCommandLine(kProgram, "--list takes one DIR", kUsage);
+    return List(operands[0]);
   }
-  if (args.size() == 2 && args[0] == "--list") return List(args[1]);
-  const bool check = !args.empty() && args[0] == "--check";
-  const std::size_t first = check ? 1 : 0;
-  const bool fileGiven =
-      args.size() > first && (args[first] == "-" || !args[first].starts_with("-"));
-  if (!fileGiven || (check ? args.size() != 2 : args.size() < 2)) {
-    Usage(std::cerr);
-    return kUsage;
+  if (line->Has("check")) {
+    if (operands.size() != 1)
+      return cl::RefuseCommandLine(kProgram, "--check takes one TEXTFILE and no DIR", kUsage);
+    return Write(operands[0], {});
   }
-  return Write(args[first], {args.begin() + static_cast<std::ptrdiff_t>(first) + 1, args.end()});
+  if (operands.size() < 2)
+    return cl::RefuseCommandLine(kProgram, "TEXTFILE and at least one DIR are needed", kUsage);
+  return Write(operands[0], {operands.begin() + 1, operands.end()});
 }

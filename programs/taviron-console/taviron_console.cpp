@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "layers/command_line/command_line.h"
 #include "programs/taviron-console/attached_view.h"
 #include "programs/taviron-console/door_connection.h"
 #include "programs/taviron-console/door_listing.h"
@@ -17,19 +18,19 @@ namespace {
 
 namespace cc = taviron::console_client;
 namespace cp = taviron::console_protocol;
+namespace cl = taviron::command_line;
 
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 
-void Usage(std::FILE* to) {
-  std::fputs(
-      "usage: taviron-console [[--wait] DOOR_DIR]\n"
-      "Attaches this terminal to the door running in DOOR_DIR (Ctrl-] detaches);\n"
-      "--wait waits for a door to start there first. With no DOOR_DIR, lists the\n"
-      "doors it can attach to.\n",
-      to);
-}
+constexpr char kProgram[] = "taviron-console";
+constexpr char kUsage[] = "usage: taviron-console [[--wait] DOOR_DIR]\n";
+constexpr char kHelp[] =
+    "Attaches this terminal to the door running in DOOR_DIR (Ctrl-] detaches).\n"
+    "With no DOOR_DIR, lists the doors it can attach to.\n"
+    "  --wait             wait for a door to start in DOOR_DIR first\n"
+    "  -h, --help         this text\n"
+    "  --version          the program's version\n";
 
 int Fail(const std::string& why) {
   std::cerr << "taviron-console: " << why << "\n";
@@ -135,20 +136,23 @@ int Attach(const std::string& directory, bool wait) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("taviron-console %s\n", TAVIRON_VERSION);
+  static constexpr cl::OptionSpec kSpecs[] = {
+      {"wait", cl::Takes::Nothing}, cl::kHelpOption, cl::kVersionOption};
+  std::string error;
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
+  if (line->Has("help")) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
     return kDone;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    Usage(stdout);
-    return kDone;
-  }
-  const bool wait = argc == 3 && std::strcmp(argv[1], "--wait") == 0;
-  if ((argc == 3 && !wait) || argc > 3 || (argc == 2 && argv[1][0] == '-')) {
-    Usage(stderr);
-    return kUsage;
-  }
-  if (argc >= 2) return Attach(argv[argc - 1], wait);
+  if (line->Has("version")) return cl::PrintVersion(kProgram);
+  const bool wait = line->Has("wait");
+  if (line->operands.size() > 1)
+    return cl::RefuseCommandLine(kProgram, "one DOOR_DIR at most", kUsage);
+  if (wait && line->operands.empty())
+    return cl::RefuseCommandLine(kProgram, "--wait needs DOOR_DIR", kUsage);
+  if (!line->operands.empty()) return Attach(line->operands.front(), wait);
   const auto roots = cc::SearchedDirectories();
   if (cc::ListDoors(roots, std::cout) == 0) {
     std::string searched;

@@ -7,15 +7,27 @@
 #include <cstdio>
 #include <string>
 
+#include "layers/command_line/command_line.h"
 #include "programs/taviron-telnetd/adapter_options.h"
 #include "programs/taviron-telnetd/call.h"
 #include "programs/taviron-telnetd/listener.h"
 
 namespace {
 
+constexpr char kProgram[] = "taviron-telnetd";
 constexpr char kUsage[] =
     "usage: taviron-telnetd [--listen ADDRESS:PORT [--max-calls N]] [--start COMMAND\n"
     "                       [--start-limit SECONDS]] NODE_DIR...\n";
+constexpr char kHelp[] =
+    "Serves callers by telnet, each call on the first free node of NODE_DIR...\n"
+    "(door directories). Without --listen it serves the one call on its standard\n"
+    "input and output, as inetd and systemd's Accept=yes hand it over.\n"
+    "  --listen ADDRESS:PORT  accept calls itself on ADDRESS:PORT\n"
+    "  --max-calls N          calls served at once under --listen (twice the nodes)\n"
+    "  --start COMMAND        run COMMAND by /bin/sh -c in the node before the door\n"
+    "  --start-limit SECONDS  how long COMMAND may take (30)\n"
+    "  -h, --help             this text\n"
+    "  --version              the program's version\n";
 
 }  // namespace
 
@@ -26,16 +38,11 @@ int main(int argc, char** argv) {
   const auto options = taviron::telnetd::ParseArguments(argc, argv, error, help, version);
   if (help) {
     std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
     return 0;
   }
-  if (version) {
-    std::printf("taviron-telnetd %s\n", TAVIRON_VERSION);
-    return 0;
-  }
-  if (!options) {
-    std::fprintf(stderr, "taviron-telnetd: %s\n%s", error.c_str(), kUsage);
-    return 2;
-  }
+  if (version) return taviron::command_line::PrintVersion(kProgram);
+  if (!options) return taviron::command_line::RefuseCommandLine(kProgram, error, kUsage);
   if (::access(options->door.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "taviron-telnetd: no door to run at %s\n", options->door.c_str());
     return 1;
