@@ -113,7 +113,9 @@ std::string PeerAddress(int socket) {
   return {};
 }
 
-int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& options) {
+int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& options,
+              LineLayer layer) {
+  const bool telnetLayer = layer == LineLayer::Telnet;
   CallerConnection caller(in, out);
   const std::string who = peer.empty() ? std::string("a caller") : peer;
   std::optional<process::NodeLock> node = process::TakeFreeNode(options.nodes);
@@ -135,15 +137,20 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     return 1;
   }
   Log("call from " + who + " on " + nodeName);
+  if (!telnetLayer) {
+    telnet::SendAll(out, std::string(kNodeMark) + std::to_string(node->Position()) + "\n");
+  }
   // Keys and their echoes are small writes: without this, one echo written
   // in two pieces waits for the caller's delayed acknowledgement (40 ms).
   const int on = 1;
   ::setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 
   telnet::TelnetCodec codec;
-  std::string greeting;
-  codec.Greet(greeting);
-  telnet::SendAll(out, greeting);
+  if (telnetLayer) {
+    std::string greeting;
+    codec.Greet(greeting);
+    telnet::SendAll(out, greeting);
+  }
 
   if (!options.startCommand.empty()) {
     const std::optional<int> status =
@@ -176,7 +183,7 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     const telnet::RelayEnd end =
         telnet::RelayLine({caller.In(), caller.Out(), line->master, signals.Descriptor(),
                            doorLog.ReadEnd(), [&] { return doorLog.Forward(); }},
-                          &codec);
+                          telnetLayer ? &codec : nullptr);
     if (end == telnet::RelayEnd::CallerClosed) {
       callerGone = true;
       break;
@@ -206,11 +213,12 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     Log(nodeName + ": the door could not be run: " + options.door);
   } else {
     Log(nodeName + ": the door ended" +
-        (codec.DoorBytes() == 0 ? " before it sent anything to the caller" : ""));
+        (telnetLayer && codec.DoorBytes() == 0 ? " before it sent anything to the caller" : ""));
   }
   // A door that ended without a word would leave the caller with a silent
-  // hang-up.
-  if (codec.DoorBytes() == 0) caller.Say(kNodeUnavailable);
+  // hang-up. (Only the telnet layer counts the door's bytes; the web page
+  // shows the hang-up itself.)
+  if (telnetLayer && codec.DoorBytes() == 0) caller.Say(kNodeUnavailable);
   return 0;
 }
 
