@@ -18,10 +18,18 @@ int CheckNodesAtStart(const AdapterOptions& options) {
     const std::string node = "node " + std::to_string(at + 1) + ": ";
     const std::vector<node_check::Finding> findings =
         node_check::CheckNode(options.nodes[at], scope);
+    std::size_t faults = 0;
     for (const node_check::Finding& finding : findings) {
-      if (!finding.ok) Log(node + node_check::FindingLine(finding));
+      if (finding.ok) continue;
+      Log(node + node_check::FindingLine(finding));
+      ++faults;
     }
-    if (!node_check::AllWell(findings)) ++faulty;
+    const std::string& dir = options.nodes[at];
+    Log(node + (faults == 0 ? "checked " + dir + ": nothing wrong"
+                            : "checked " + dir + ": " + std::to_string(faults) +
+                                  (faults == 1 ? " fault" : " faults") + " (taviron-check " + dir +
+                                  " shows every check)"));
+    if (faults != 0) ++faulty;
   }
   return faulty;
 }

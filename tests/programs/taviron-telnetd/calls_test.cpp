@@ -272,9 +272,16 @@ TEST(TelnetCalls, TheDoorsMistakesShowInTheAdaptersStandardErrorWithTheirPaths) 
   ASSERT_TRUE(two.WaitUntil(
       [&] { return e2e::FileBytes(errors).find(expected) != std::string::npos; }, 10s))
       << e2e::FileBytes(errors);
-  // The first node's door has logged nothing: it waits at its menu.
-  EXPECT_EQ(e2e::FileBytes(errors).find("taviron-telnetd: node 1: "), std::string::npos)
-      << e2e::FileBytes(errors);
+  // The first node's door has logged nothing: it waits at its menu. (The
+  // adapter's own check at its start says the node is sound.)
+  const std::string text = e2e::FileBytes(errors);
+  const std::string sound =
+      "taviron-telnetd: node 1: checked " + first.Door().string() + ": nothing wrong\n";
+  const std::size_t soundAt = text.find(sound);
+  EXPECT_NE(soundAt, std::string::npos) << text;
+  std::string rest = text;
+  if (soundAt != std::string::npos) rest.erase(soundAt, sound.size());
+  EXPECT_EQ(rest.find("taviron-telnetd: node 1: "), std::string::npos) << text;
 }
 
 // At its start the adapter checks each node as taviron-check does and logs
@@ -318,6 +325,15 @@ TEST(TelnetCalls, EachNodesFaultsAreLoggedAtTheStartAndTheNodesStillServe) {
          at = text.find(": FAIL  ", at + 1))
       ++faults;
     EXPECT_EQ(faults, c.recordFault ? 2u : 1u) << text;
+    EXPECT_NE(
+        text.find("taviron-telnetd: node 1: checked " + first.Door().string() +
+                  ": 1 fault (taviron-check " + first.Door().string() + " shows every check)\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("taviron-telnetd: node 2: checked " + second.Door().string() +
+                        (c.recordFault ? ": 1 fault" : ": nothing wrong")),
+              std::string::npos)
+        << text;
   }
 }
 
