@@ -51,10 +51,10 @@ void CheckDirectory(const NodeContext& node, ConfigValue value, const char* role
              std::string(role) + " is " +
                  (::access(path.c_str(), F_OK) == 0 ? "no directory" : "missing"),
              mend);
-  } else if (::access(path.c_str(), access | X_OK) != 0) {
+  } else if (const auto denied = AccessDenied(path, access | X_OK)) {
     node.Bad(path,
              std::string(role) + " cannot be " + (access == W_OK ? "written" : "read") + " (" +
-                 Reason() + ")",
+                 *denied + ")",
              "give the door's user the right to " + std::string(access == W_OK ? "write" : "read") +
                  " it");
   } else {
@@ -72,8 +72,8 @@ void CheckTransfer(const NodeContext& node) {
              "the transfer program is missing: the caller's downloads and uploads do nothing",
              "link the transfer program there (ln -s /usr/bin/bimodem ...), or mend " +
                  node.Where(kTransferDir));
-  } else if (::access(program.c_str(), X_OK) != 0) {
-    node.Bad(program, "the transfer program cannot be run (" + Reason() + ")",
+  } else if (const auto denied = AccessDenied(program, X_OK)) {
+    node.Bad(program, "the transfer program cannot be run (" + *denied + ")",
              "make it executable (chmod +x)");
   } else {
     node.Good(program, "the transfer program");
@@ -140,6 +140,11 @@ void CheckYellHours(const NodeContext& node) {
 }
 
 }  // namespace
+
+std::optional<std::string> AccessDenied(const std::string& path, int mode) {
+  if (::access(path.c_str(), mode) == 0) return std::nullopt;
+  return Reason();
+}
 
 std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t limit,
                                          std::string& why) {

@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <sstream>
 
@@ -91,8 +89,8 @@ void CheckLine(const NodeContext& node, const std::string& dropPath, const std::
     node.Bad(entry, "names no terminal or serial device",
              "remove it (taviron-telnetd and taviron-bridge link it for each call), or link it "
              "to the caller's line");
-  } else if (::access(entry.c_str(), R_OK | W_OK) != 0) {
-    node.Bad(entry, std::string("the line cannot be opened: ") + std::strerror(errno),
+  } else if (const auto denied = AccessDenied(entry, R_OK | W_OK)) {
+    node.Bad(entry, "the line cannot be opened (" + *denied + ")",
              "give the door's user the right to read and write the device");
   } else {
     node.Good(entry, "the caller's line");
@@ -147,8 +145,8 @@ void CheckAreaDirectories(const NodeContext& node, const std::vector<areas_file:
       node.Bad(path, label + " is missing: its files cannot be offered",
                "make it, or mend the area's directory and write the list again with "
                "taviron-areas");
-    } else if (::access(path.c_str(), R_OK | X_OK) != 0) {
-      node.Bad(path, label + " cannot be read: " + std::strerror(errno),
+    } else if (const auto denied = AccessDenied(path, R_OK | X_OK)) {
+      node.Bad(path, label + " cannot be read (" + *denied + ")",
                "give the door's user the right to read it");
     } else {
       node.Good(path, label);

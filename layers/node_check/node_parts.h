@@ -56,6 +56,10 @@ struct NodeContext {
 std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t limit,
                                          std::string& why);
 
+// Why the door's user may not use `path` as `mode` asks (access(2) modes),
+// or nothing when it may.
+std::optional<std::string> AccessDenied(const std::string& path, int mode);
+
 void CheckCallerFiles(const NodeContext& node);
 void CheckAreaFiles(const NodeContext& node);
 
