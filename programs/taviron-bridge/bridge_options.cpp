@@ -5,8 +5,26 @@
 
 namespace taviron::bridge {
 
+namespace {
+
+// HOST:PORT into its parts, the port a number from 1 to 65535.
+bool SplitHostPort(const std::string& text, std::string& host, std::string& port) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  host = text.substr(0, colon);
+  port = text.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  const auto number = Number(port, 65535);
+  return !host.empty() && number && *number > 0 && platform::Trim(port, kBlanks) == port;
+}
+
+}  // namespace
+
 const char kBridgeUsage[] =
-    "usage: taviron-bridge --dropfile PATH [--socket FD] [--telnet] DOOR_DIR\n";
+    "usage: taviron-bridge --dropfile PATH [--socket FD | --connect HOST:PORT] [--telnet]\n"
+    "                      [--host-ratios] DOOR_DIR\n";
 
 std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& args,
                                                 std::string& error) {
@@ -34,6 +52,15 @@ std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& 
       options.version = true;
     } else if (arg == "--telnet") {
       options.telnet = true;
+    } else if (arg == "--host-ratios") {
+      options.hostRatios = true;
+    } else if (arg == "--connect") {
+      const auto text = takeValue();
+      if (!text) return std::nullopt;
+      if (!SplitHostPort(*text, options.connectHost, options.connectPort)) {
+        error = "--connect takes HOST:PORT with a port from 1 to 65535, not \"" + *text + "\"";
+        return std::nullopt;
+      }
     } else if (arg == "--dropfile") {
       const auto path = takeValue();
       if (!path) return std::nullopt;
@@ -57,6 +84,10 @@ std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& 
   if (options.help || options.version) return options;
   if (options.dropFile.empty()) {
     error = "--dropfile PATH is missing";
+    return std::nullopt;
+  }
+  if (options.socketFd && !options.connectHost.empty()) {
+    error = "--socket and --connect both name the caller's line; give one";
     return std::nullopt;
   }
   if (positional.size() != 1) {

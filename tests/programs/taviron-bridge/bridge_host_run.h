@@ -41,7 +41,10 @@ class HostedBbs {
 
 // How the host hands the line over.
 struct HostStart {
-  enum class Line { Pseudoterminal, SocketDescriptor };
+  // OfferedPort: the test listens on 127.0.0.1 and gives the bridge
+  // "--connect 127.0.0.1:PORT" before `arguments`, as ENiGMA's io: socket
+  // offers its port; the connection it accepts is the caller's line.
+  enum class Line { Pseudoterminal, SocketDescriptor, OfferedPort };
   Line line = Line::Pseudoterminal;
   int socketNumber = 5;                // the descriptor the bridge inherits the socket as
   std::vector<std::string> arguments;  // after the program's name
@@ -57,6 +60,8 @@ class BridgeRun {
   explicit BridgeRun(const HostStart& start);
   ~BridgeRun();
 
+  // False when no caller's line came up (the bridge never connected).
+  bool HasCaller() const { return caller_ != nullptr; }
   e2e::CallerTerminal& Caller() { return *caller_; }
   const TelnetCallerLink* Telnet() const { return telnet_.get(); }
   pid_t Pid() const { return pid_; }
@@ -74,6 +79,7 @@ class BridgeRun {
 
  private:
   void PumpOnce(int waitMs);
+  void StartOnOfferedPort(std::vector<std::string> arguments);
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
   std::unique_ptr<TelnetCallerLink> telnet_;
