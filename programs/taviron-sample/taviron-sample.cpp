@@ -1,5 +1,6 @@
-// taviron-sample DIR [--local|--remote] [--bimodem PROGRAM] | --help | --version: writes a
-// sample BBS under DIR for trying the door and for its end-to-end tests. The
+// taviron-sample DIR [--local|--remote] [--node N] [--bimodem PROGRAM] | --help | --version:
+// writes a sample BBS (node N's, node 1's unless told) under DIR for trying the door and for
+// its end-to-end tests. The
 // door's directory DIR/door holds TAVIRON.CFG with DOS paths on drive C:,
 // which the entry DIR/door/drive_c maps to DIR/c; there lie the BBS's files,
 // the file areas, the work and upload directories and the transfer program.
@@ -211,11 +212,11 @@ std::string DropFile(bool remote) {
                    "VASTERAS, SWEDEN", "1", std::to_string(kCallerLevel), "60"});
 }
 
-std::string DoorConfigText() {
+std::string DoorConfigText(int node) {
   return DosLines({"; TAVIRON.CFG of the sample board, written by taviron-sample.",
                    "; One value per line; a line starting with a semicolon is a comment.",
                    "Sample Board BBS", "not used by the door", "C:\\BBS\\", "C:\\BBS\\WORK\\",
-                   "C:\\BIMODEM\\", "C:\\BIMODEM\\BIMODEM.LOG", "1",
+                   "C:\\BIMODEM\\", "C:\\BIMODEM\\BIMODEM.LOG", std::to_string(node),
                    "; Callers may yell for the sysop from 08:00 to 22:00.", "08:00", "22:00"});
 }
 
@@ -236,7 +237,7 @@ void Link(const fs::path& target, const fs::path& link) {
   fs::create_symlink(target, link);
 }
 
-void WriteSample(const fs::path& root, bool remote, const fs::path& transferProgram) {
+void WriteSample(const fs::path& root, bool remote, int node, const fs::path& transferProgram) {
   const fs::path door = root / "door";
   const fs::path c = root / "c";
   for (const char* dir : {"BBS", "BBS/WORK", "BBS/UPLOADS", "BIMODEM"})
@@ -244,9 +245,9 @@ void WriteSample(const fs::path& root, bool remote, const fs::path& transferProg
   fs::create_directories(door);
   Link("../c", door / "drive_c");
 
-  WriteFile(door / "TAVIRON.CFG", DoorConfigText());
+  WriteFile(door / "TAVIRON.CFG", DoorConfigText(node));
   WriteFile(c / "BBS/EXITINFO.BBS", CallerRecordBytes());
-  WriteFile(c / "BBS/DORINFO1.DEF", DropFile(remote));
+  WriteFile(c / ("BBS/DORINFO" + std::to_string(node) + ".DEF"), DropFile(remote));
   const std::vector<Area> areas = Areas();
   WriteFile(c / "BBS/FLSEARCH.BBS", FileAreaRecords(areas));
   WriteFile(c / "BBS/LIMITS.BBS", LimitsRecords());
@@ -258,7 +259,11 @@ void WriteSample(const fs::path& root, bool remote, const fs::path& transferProg
   Link(fs::absolute(transferProgram), c / "BIMODEM/BIMODEM");
 }
 
-constexpr const char* kUsage = "usage: taviron-sample DIR [--local|--remote] [--bimodem PROGRAM]\n";
+constexpr const char* kUsage =
+    "usage: taviron-sample DIR [--local|--remote] [--node N] [--bimodem PROGRAM]\n";
+
+// The nodes a sample can be: the numbers a board's node directories carry.
+constexpr int kMaxNode = 255;
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -272,6 +277,8 @@ int Help() {
       "files for one caller, file areas with files, and the transfer program linked in.\n"
       "  --local            a caller at the local console (the default)\n"
       "  --remote           a caller on the door's COM1 line\n"
+      "  --node N           node N's directory: TAVIRON.CFG line 7 and DORINFO<N>.DEF\n"
+      "                     (1 to 255; default 1)\n"
       "  --bimodem PROGRAM  the transfer program to link (default: bimodem beside this)\n"
       "  --help, --version  this text; the program's version\n",
       stdout);
@@ -283,6 +290,7 @@ int Help() {
 int main(int argc, char** argv) {
   std::string dir;
   bool remote = false;
+  int node = 1;
   fs::path transferProgram = taviron::process::ProgramBesideSelf("bimodem");
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -295,6 +303,17 @@ int main(int argc, char** argv) {
       remote = false;
     } else if (arg == "--remote") {
       remote = true;
+    } else if (arg == "--node" || arg.starts_with("--node=")) {
+      const std::string value =
+          arg == "--node" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(7));
+      const bool digits = !value.empty() && value.size() <= 3 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+      node = digits ? std::stoi(value) : 0;
+      if (node < 1 || node > kMaxNode) {
+        std::fprintf(stderr, "taviron-sample: --node takes a number from 1 to %d, not \"%s\"\n",
+                     kMaxNode, value.c_str());
+        return Usage();
+      }
     } else if (arg == "--bimodem" && i + 1 < argc) {
       transferProgram = argv[++i];
     } else if (!arg.empty() && arg[0] != '-' && dir.empty()) {
@@ -311,8 +330,8 @@ int main(int argc, char** argv) {
   }
   try {
     const fs::path root = fs::absolute(dir);
-    WriteSample(root, remote, transferProgram);
-    std::printf("Sample BBS written to %s (%s)\n", root.c_str(),
+    WriteSample(root, remote, node, transferProgram);
+    std::printf("Sample BBS written to %s (node %d, %s)\n", root.c_str(), node,
                 remote ? "remote caller on COM1 at 19200 baud" : "local session");
     std::printf("Start the door in %s\n", (root / "door").c_str());
   } catch (const std::exception& error) {

@@ -63,7 +63,7 @@ TEST(ProgramOptions, ToolsHelpGoesToStandardOutput) {
   const Case cases[] = {
       {"taviron-sample",
        "usage: taviron-sample DIR",
-       {"--local", "--remote", "--bimodem", "--version"}},
+       {"--local", "--remote", "--node", "--bimodem", "--version"}},
       {"taviron-caller", "usage: taviron-caller LINE", {"--downloads", "--uploads", "--version"}},
   };
   for (const Case& c : cases) {
