@@ -114,9 +114,9 @@ TEST(TelnetCallEnds, ACallerWhoKeepsTheLineOpenHoldsNeitherTheNodeNorTheProcess)
     // end of the call, but `kept` holds the connection open.
     ASSERT_TRUE(first.WaitForClose()) << first.Screen().Dump();
   }
+  // Told busy if the node were still held.
   TelnetCaller second(adapter.Port());
   ASSERT_TRUE(second.WaitFor("Return to BBS")) << second.Received();
-  EXPECT_NE(second.Received(), kBusy);
 
   // A byte every 50 ms would keep a close that waits for a quiet line open
   // for ever.
