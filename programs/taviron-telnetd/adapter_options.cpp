@@ -17,6 +17,8 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
                                              bool& version) {
   namespace cl = taviron::command_line;
   static constexpr cl::OptionSpec kSpecs[] = {{"listen", cl::Takes::Value},
+                                              {"web", cl::Takes::Value},
+                                              {"web-origin", cl::Takes::Value},
                                               {"start", cl::Takes::Value},
                                               {"max-calls", cl::Takes::Value},
                                               {"start-limit", cl::Takes::Value},
@@ -31,6 +33,10 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
   for (const cl::GivenOption& option : line->options) {
     if (option.name == "listen") {
       options.listen = option.value;
+    } else if (option.name == "web") {
+      options.web = option.value;
+    } else if (option.name == "web-origin") {
+      options.webOrigins.push_back(option.value);
     } else if (option.name == "start") {
       options.startCommand = option.value;
     } else {

@@ -115,6 +115,12 @@ fi
   fail "dpkg does not show taviron as installed in the fresh root"
 MANPATH="$root/usr/share/man" man -w taviron 2>/dev/null | grep -qF "$root/usr/share/man/man8/taviron.8.gz" ||
   fail "man does not find taviron(8) in the installed pages"
+# The copyright file names the MIT licence (Expat, in its format) and holds
+# the permission text of the tree's LICENSE.
+copyright="$root/usr/share/doc/taviron/copyright"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no MIT (Expat) licence"
+grep -qF "$(sed -n 's/^Permission is hereby granted/&/p' "$source/LICENSE")" "$copyright" ||
+  fail "the copyright file lacks LICENSE's permission text"
 
 if "$root/usr/bin/taviron-sample" "$work/bbs" --local >"$work/sample.out" 2>&1; then
   [[ -f "$work/bbs/door/TAVIRON.CFG" ]] || fail "taviron-sample wrote no TAVIRON.CFG"
