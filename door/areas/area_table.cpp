@@ -146,11 +146,10 @@ void LoadAreaTable(Session& session) {
   SetStandingFailureMode(session, FailureMode::GeneralError);
 }
 
-bool AreaAccessible(const Session& session, int areaNumber) {
-  const FileArea& area = session.areas.Area(areaNumber);
-  if (area.security > session.caller.securityLevel) return false;
+bool AreaAccessible(const FileArea& area, const CallerRecord& caller) {
+  if (area.security > caller.securityLevel) return false;
   for (std::size_t set = 0; set < area.flags.bits.size(); ++set) {
-    const unsigned missing = area.flags.bits[set] & ~session.caller.userFlags.bits[set];
+    const unsigned missing = area.flags.bits[set] & ~caller.userFlags.bits[set];
     if (missing != 0) return false;
   }
   return true;

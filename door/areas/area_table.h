@@ -15,6 +15,8 @@ void SizeTables(Session& session);
 // mode: a FlagAndContinue that a download check left standing (see
 // transfer/admission.h) lasts until here.
 void LoadAreaTable(Session& session);
-bool AreaAccessible(const Session& session, int areaNumber);
+// Whether the caller may use the area: its security level is not above the
+// caller's, and the caller holds every flag it asks for.
+bool AreaAccessible(const FileArea& area, const CallerRecord& caller);
 
 }  // namespace taviron::areas
