@@ -47,7 +47,7 @@ Outcome RunBuilt(const std::string& program, const std::string& args) {
 
 const char* const kPrograms[] = {"bimodem",         "taviron-telnetd", "taviron-bridge",
                                  "taviron-console", "taviron-areas",   "taviron-sample",
-                                 "taviron-caller"};
+                                 "taviron-caller",  "taviron-record"};
 
 // --help names every option a program takes.
 TEST(ProgramOptions, HelpNamesEveryOption) {
@@ -66,6 +66,10 @@ TEST(ProgramOptions, HelpNamesEveryOption) {
       {"taviron-areas", {"--check", "--list"}},
       {"taviron-sample", {"--local", "--remote", "--bimodem PROGRAM"}},
       {"taviron-caller", {"--downloads DIR", "--uploads DIR"}},
+      {"taviron-record",
+       {"--name NAME", "--city CITY", "--level N", "--flags LIST", "--uploads N", "--upload-kb N",
+        "--today-kb N", "--daily-limit KB", "--minutes N", "--speed BPS", "--local", "--no-ansi",
+        "--chat", "--sysop NAME", "--carry", "--show PATH"}},
   };
   for (const Case& c : cases) {
     const std::string help = RunBuilt(c.program, "--help").out;
