@@ -61,13 +61,17 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
   return options;
 }
 
-void Log(const std::string& line) {
+void LogToSystemOnly(const std::string& line) {
   static bool opened = false;
   if (!opened) {
     ::openlog("taviron-telnetd", LOG_PID, LOG_DAEMON);
     opened = true;
   }
   ::syslog(LOG_DAEMON | LOG_INFO, "%s", line.c_str());
+}
+
+void Log(const std::string& line) {
+  LogToSystemOnly(line);
   struct stat info {};
   if (::fstat(STDERR_FILENO, &info) == 0 && !S_ISSOCK(info.st_mode)) {
     std::fprintf(stderr, "taviron-telnetd: %s\n", line.c_str());

@@ -24,5 +24,7 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
 // Writes a line to the adapter's standard error (unless that is a socket, as
 // under inetd, where it would reach the caller) and to the system log.
 void Log(const std::string& line);
+// The system log alone, for a line that standard output already carries.
+void LogToSystemOnly(const std::string& line);
 
 }  // namespace taviron::telnetd

@@ -109,7 +109,8 @@ int ListenForCalls(const AdapterOptions& options) {
   }
   std::printf("listening on %s\n", shown.c_str());
   std::fflush(stdout);
-  Log("listening on " + shown);
+  // Standard error is often the same terminal: the line is said once there.
+  LogToSystemOnly("listening on " + shown);
 
   const pid_t self = ::getpid();
   std::set<pid_t> calls;

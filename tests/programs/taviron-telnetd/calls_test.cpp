@@ -356,5 +356,34 @@ TEST(TelnetCalls, AHostileClientIsServedInBoundedMemoryWithoutASpin) {
   EXPECT_TRUE(caller.WaitFor("Press <ENTER> to continue.", 60s)) << caller.Screen().Dump();
 }
 
+// Standard output and error on one terminal or one journal: the address
+// taken is said once, then the adapter's log lines follow.
+TEST(TelnetCalls, ListeningOnIsSaidOnceWhereStandardOutputAndErrorMeet) {
+  SampleBbs node(SampleBbs::Mode::Remote);
+  int both[2];
+  ASSERT_EQ(::pipe2(both, O_CLOEXEC), 0);
+  const std::string adapter = Adapter().string();
+  const std::string door = node.Door().string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(both[1], 1);
+    ::dup2(both[1], 2);
+    ::execl(adapter.c_str(), adapter.c_str(), "--listen", "127.0.0.1:0", door.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(both[1]);
+  const std::string started = ReadUntilQuiet(
+      both[0], [](const std::string& got) { return got.find('\n') != got.npos; }, 300ms);
+  ::kill(pid, SIGTERM);
+  const std::string all =
+      started + ReadUntilQuiet(both[0], [](const std::string&) { return true; });
+  ::close(both[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(all.starts_with("listening on 127.0.0.1:")) << all;
+  EXPECT_EQ(all.find("listening on", 1), std::string::npos) << all;
+  EXPECT_NE(all.find("taviron-telnetd: stopped"), std::string::npos) << all;
+}
+
 }  // namespace
 }  // namespace taviron::telnetd_test
