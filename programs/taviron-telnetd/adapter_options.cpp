@@ -20,6 +20,7 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
                                               {"start", cl::Takes::Value},
                                               {"max-calls", cl::Takes::Value},
                                               {"start-limit", cl::Takes::Value},
+                                              {"user", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
   const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
@@ -33,6 +34,8 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
       options.listen = option.value;
     } else if (option.name == "start") {
       options.startCommand = option.value;
+    } else if (option.name == "user") {
+      options.user = option.value;
     } else {
       const std::optional<long> number = cl::WholeNumber(option.value, 1, 1'000'000);
       if (!number) {
@@ -51,6 +54,11 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
       return std::nullopt;
     }
     options.nodes.push_back(node.lexically_normal().string());
+  }
+  if (!options.user.empty() && options.listen.empty()) {
+    // Under inetd or systemd the call comes as the user they were told.
+    error = "--user is for --listen; inetd and systemd start the adapter as the user they name";
+    return std::nullopt;
   }
   if (options.nodes.empty()) {
     error = "no node directory given";

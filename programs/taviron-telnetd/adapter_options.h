@@ -14,6 +14,7 @@ struct AdapterOptions {
   std::string door;                // the door's program
   int maxCalls = 0;                // calls --listen serves at once; 0: twice the nodes
   int startLimitSeconds = 30;      // how long the start command may take
+  std::string user;                // --listen becomes this user after binding; empty: stays
 };
 
 // Parses argv; nothing (and a message in `error`) for a wrong command line.

@@ -19,6 +19,7 @@
 
 #include "layers/process/signal_pipe.h"
 #include "programs/taviron-telnetd/call.h"
+#include "programs/taviron-telnetd/user_switch.h"
 
 namespace taviron::telnetd {
 
@@ -100,6 +101,12 @@ int ListenForCalls(const AdapterOptions& options) {
   std::string shown;
   const int listener = OpenListener(options.listen, shown);
   if (listener < 0) return 1;
+  // The port is bound: root is no longer needed, and no call ever has it.
+  if (std::string error; !options.user.empty() && !BecomeUser(options.user, error)) {
+    Log(error);
+    ::close(listener);
+    return 1;
+  }
 
   process::SignalPipe signals;
   signals.Catch({SIGCHLD, SIGTERM, SIGINT, SIGHUP});

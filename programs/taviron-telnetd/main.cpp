@@ -16,14 +16,15 @@ namespace {
 
 constexpr char kProgram[] = "taviron-telnetd";
 constexpr char kUsage[] =
-    "usage: taviron-telnetd [--listen ADDRESS:PORT [--max-calls N]] [--start COMMAND\n"
-    "                       [--start-limit SECONDS]] NODE_DIR...\n";
+    "usage: taviron-telnetd [--listen ADDRESS:PORT [--max-calls N] [--user USER]]\n"
+    "                       [--start COMMAND [--start-limit SECONDS]] NODE_DIR...\n";
 constexpr char kHelp[] =
     "Serves callers by telnet, each call on the first free node of NODE_DIR...\n"
     "(door directories). Without --listen it serves the one call on its standard\n"
     "input and output, as inetd and systemd's Accept=yes hand it over.\n"
     "  --listen ADDRESS:PORT  accept calls itself on ADDRESS:PORT\n"
     "  --max-calls N          calls served at once under --listen (twice the nodes)\n"
+    "  --user USER            become USER once --listen has bound its port\n"
     "  --start COMMAND        run COMMAND by /bin/sh -c in the node before the door\n"
     "  --start-limit SECONDS  how long COMMAND may take (30)\n"
     "  -h, --help             this text\n"
