@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   auto machine = taviron::platform::linux_host::LinuxMachine::Create();
+  // Another door holds this directory; the reason is logged.
+  if (!machine) return 0;
   try {
     taviron::app::RunTaviron(machine->platform());
   } catch (const taviron::platform::HostSignalled&) {

@@ -99,7 +99,8 @@ void RunSession(Session& session, const DoorParts& parts) {
   try {
     session.platform.log.Write(RunToTheEnd(session, parts));
   } catch (const platform::HostSignalled& signalled) {
-    session.platform.log.Write(HostSignalLine(signalled.signo));
+    session.platform.log.Write(signalled.lineGone ? LineGoneLine()
+                                                  : HostSignalLine(signalled.signo));
     CloseLine(session);
     throw;
   } catch (...) {

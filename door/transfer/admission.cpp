@@ -163,11 +163,8 @@ void ShowConfirmation(Session& session) {
 // Enter and "!" run the transfer, "a" aborts; the sysop's hot keys work too.
 void AwaitConfirmation(Session& session) {
   for (;;) {
-    const std::string key = dual_console::WaitForKey(session);
-    if (dual_console::IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
-    if (dual_console::IsF1(key)) {
-      dual_console::ShowStatusLine(session);
-    } else if (key == "\r" || key == "!") {
+    const std::string key = dual_console::WaitForChoice(session);
+    if (key == "\r" || key == "!") {
       session.logoffAfterDownload = key == "!";
       RunBiModemTransfer(session);
       return;

@@ -17,6 +17,8 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
                                              bool& version) {
   namespace cl = taviron::command_line;
   static constexpr cl::OptionSpec kSpecs[] = {{"listen", cl::Takes::Value},
+                                              {"web", cl::Takes::Value},
+                                              {"web-origin", cl::Takes::Value},
                                               {"start", cl::Takes::Value},
                                               {"max-calls", cl::Takes::Value},
                                               {"start-limit", cl::Takes::Value},
@@ -32,6 +34,10 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
   for (const cl::GivenOption& option : line->options) {
     if (option.name == "listen") {
       options.listen = option.value;
+    } else if (option.name == "web") {
+      options.web = option.value;
+    } else if (option.name == "web-origin") {
+      options.webOrigins.push_back(option.value);
     } else if (option.name == "start") {
       options.startCommand = option.value;
     } else if (option.name == "user") {
@@ -55,9 +61,11 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
     }
     options.nodes.push_back(node.lexically_normal().string());
   }
-  if (!options.user.empty() && options.listen.empty()) {
+  if (!options.user.empty() && options.listen.empty() && options.web.empty()) {
     // Under inetd or systemd the call comes as the user they were told.
-    error = "--user is for --listen; inetd and systemd start the adapter as the user they name";
+    error =
+        "--user is for --listen and --web; inetd and systemd start the adapter as the user "
+        "they name";
     return std::nullopt;
   }
   if (options.nodes.empty()) {

@@ -8,11 +8,13 @@
 namespace taviron::telnetd {
 
 struct AdapterOptions {
-  std::string listen;              // ADDRESS:PORT, empty to serve one call on stdin/stdout
+  std::string listen;                   // ADDRESS:PORT, empty to serve one call on stdin/stdout
+  std::string web;                      // ADDRESS:PORT of the web page and its lines, or empty
+  std::vector<std::string> webOrigins;  // other pages allowed to open a web line
   std::string startCommand;        // run by /bin/sh -c in the node before the door; may be empty
   std::vector<std::string> nodes;  // door directories, absolute, in the order given
   std::string door;                // the door's program
-  int maxCalls = 0;                // calls --listen serves at once; 0: twice the nodes
+  int maxCalls = 0;                // calls --listen and --web serve at once; 0: twice the nodes
   int startLimitSeconds = 30;      // how long the start command may take
   std::string user;                // --listen becomes this user after binding; empty: stays
 };

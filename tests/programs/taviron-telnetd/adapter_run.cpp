@@ -1,7 +1,9 @@
 // Starting and watching the built adapter.
 #include "tests/programs/taviron-telnetd/adapter_run.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -156,6 +158,34 @@ std::optional<int> InetdAdapter::WaitForExit(std::chrono::milliseconds limit) {
   std::optional<int> code = Reap(pid_, limit);
   reaped_ = code.has_value();
   return code;
+}
+
+int Dial(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    throw std::runtime_error("cannot connect to the adapter");
+  return fd;
+}
+
+std::vector<pid_t> CallsOf(pid_t adapter) {
+  std::vector<pid_t> calls;
+  for (pid_t pid : AllProcesses()) {
+    if (ParentPid(pid) == adapter) calls.push_back(pid);
+  }
+  return calls;
+}
+
+bool Reaped(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (fs::exists("/proc/" + std::to_string(pid))) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 std::vector<pid_t> Descendants(pid_t ancestor) {

@@ -55,6 +55,15 @@ class InetdAdapter {
   bool reaped_ = false;
 };
 
+// A connection to 127.0.0.1:port, as a caller's telnet client opens it.
+int Dial(int port);
+
+// The call processes of a listening adapter (its children still running).
+std::vector<pid_t> CallsOf(pid_t adapter);
+// True once `pid` is gone from the process table, reaped (after `limit`:
+// false).
+bool Reaped(pid_t pid, std::chrono::milliseconds limit);
+
 // The parent of a running process, -1 when it is gone.
 pid_t ParentPid(pid_t pid);
 // Every process descended from `ancestor`.

@@ -261,12 +261,15 @@ TEST(TelnetCalls, AWrongCommandLineIsRefusedWithItsExitCode) {
     int exitCode;
   };
   const std::vector<Case> cases = {
-      {{adapter}, 2},                                      // no node
-      {{adapter, "--bogus", door}, 2},                     // unknown option
-      {{adapter, (node.Root() / "missing").string()}, 2},  // no such directory
-      {{adapter, door, "--start"}, 2},                     // option without its value
-      {{adapter, "--listen", "no-port-here", door}, 1},    // address without a port
-      {{adapter, "--listen", "256.1.1.1:23", door}, 1},    // no such address
+      {{adapter}, 2},                                       // no node
+      {{adapter, "--bogus", door}, 2},                      // unknown option
+      {{adapter, (node.Root() / "missing").string()}, 2},   // no such directory
+      {{adapter, door, "--start"}, 2},                      // option without its value
+      {{adapter, "--listen", "no-port-here", door}, 1},     // address without a port
+      {{adapter, "--listen", "256.1.1.1:23", door}, 1},     // no such address
+      {{adapter, "--listen", "127.0.0.1:99999", door}, 1},  // no such port
+      {{adapter, "--max-calls", "0", door}, 2},             // no call at all
+      {{adapter, "--start-limit", "soon", door}, 2},        // no number
       {{adapter, "--version"}, 0},
   };
   for (const Case& c : cases) {
@@ -428,8 +431,8 @@ TEST(TelnetCalls, UserIsRefusedWithoutListenOrForAUserThatIsNone) {
   };
   const Case cases[] = {
       {"--user nobody " + door,
-       "taviron-telnetd: --user is for --listen; inetd and systemd start the adapter as the "
-       "user they name"},
+       "taviron-telnetd: --user is for --listen and --web; inetd and systemd start the adapter "
+       "as the user they name"},
       {"--listen 127.0.0.1:0 --user no-such-user-here " + door,
        "taviron-telnetd: --user no-such-user-here: no such user"},
   };
