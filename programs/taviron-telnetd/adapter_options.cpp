@@ -55,8 +55,11 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
   for (const std::string& operand : line->operands) {
     std::error_code failed;
     const std::filesystem::path node = std::filesystem::absolute(operand, failed);
-    if (failed || !std::filesystem::is_directory(node)) {
-      error = "no such directory: " + operand;
+    const std::filesystem::file_status status =
+        failed ? std::filesystem::file_status() : std::filesystem::status(node, failed);
+    if (failed || !std::filesystem::is_directory(status)) {
+      error = "no such directory: " + operand +
+              (failed ? " (" + failed.message() + ")" : " (not a directory)");
       return std::nullopt;
     }
     options.nodes.push_back(node.lexically_normal().string());
