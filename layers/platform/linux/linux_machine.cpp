@@ -143,9 +143,8 @@ std::unique_ptr<LinuxMachine> LinuxMachine::Create() {
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
   auto parts = std::make_unique<Parts>(error ? std::string(".") : here.string());
-  // The door leaves through its own Shutdown: these handlers stay in force,
-  // since curses, which takes the terminal at its first use, only catches
-  // signals left at their default.
+  // The door leaves through its own Shutdown: these handlers stay in force
+  // while the console on the terminal, taken at its first use, is up.
   parts->signals.Install();
   return std::unique_ptr<LinuxMachine>(new LinuxMachine(std::move(parts)));
 }

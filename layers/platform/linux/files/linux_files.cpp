@@ -157,7 +157,9 @@ class HostTextReader : public TextReader, private HostFile {
     }
   }
 
-  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBufferSize);
+  // Not filled with zeros first: a small file touches only the pages read()
+  // writes, and the rest of the buffer costs the door no memory.
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool failed_ = false;
