@@ -122,6 +122,7 @@ void SizeTables(Session& session) {
   session.areas.capacity = capacity;
   session.areas.count = 0;
   session.areas.rows.clear();
+  session.areas.loadedFrom.reset();
   session.downloads.count = 0;
   session.downloads.entries.clear();
   session.selectableMarks.clear();
@@ -131,10 +132,23 @@ void LoadAreaTable(Session& session) {
   session.areas.count = 0;
   const std::string fileName = session.config.systemDir + "\\FLSEARCH.BBS";
   auto file = session.platform.files.OpenBytes(fileName, false);
-  if (file) {
-    const FailureModeScope reading(session, FailureMode::FlagAndContinue);
-    ReadAreas(session, *file);
+  AreaTable& table = session.areas;
+  const std::optional<platform::FileStamp> stamp =
+      file ? file->Stamp() : std::optional<platform::FileStamp>{};
+  if (stamp && stamp == table.loadedFrom) {
+    // The file is as the rows were read from it: reading it again would
+    // give the same rows and count.
+    table.count = table.loadedCount;
     file.reset();
+  } else if (file) {
+    table.loadedFrom.reset();
+    {
+      const FailureModeScope reading(session, FailureMode::FlagAndContinue);
+      ReadAreas(session, *file);
+    }
+    file.reset();
+    table.loadedFrom = stamp;
+    table.loadedCount = table.count;
   } else if (!IsMissingFile(session, fileName)) {
     // Under the mode in force: returns only under FlagAndContinue, and then
     // the table stays empty.

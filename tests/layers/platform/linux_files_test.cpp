@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "layers/platform/dos_path.h"
@@ -172,6 +174,21 @@ TEST_F(HostFiles, BytesAreReadAndPatchedInPlace) {
   EXPECT_FALSE(fs::exists(root_ / "c" / "Bbs" / "MISSING.BBS"));
   EXPECT_EQ(files_->OpenBytes("C:\\BBS", false), nullptr);  // a directory
   EXPECT_EQ(files_->OpenText("C:\\BBS"), nullptr);
+}
+
+// A stamp is given only once the file's times have settled, the same for
+// every opening while the file stays, and withheld again after a change.
+TEST_F(HostFiles, StampsOfSettledFilesOnly) {
+  Put("Bbs/FLSEARCH.BBS", "areas");
+  const auto stampOf = [&] { return files_->OpenBytes("C:\\BBS\\FLSEARCH.BBS", false)->Stamp(); };
+  EXPECT_FALSE(stampOf().has_value()) << "just written";
+  std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+  const auto settled = stampOf();
+  ASSERT_TRUE(settled.has_value());
+  EXPECT_EQ(settled->size, 5u);
+  EXPECT_EQ(stampOf(), settled);
+  Put("Bbs/FLSEARCH.BBS", "AREAS");
+  EXPECT_FALSE(stampOf().has_value()) << "changed: too fresh to vouch for";
 }
 
 TEST_F(HostFiles, WholeFilesLengthsAndRemoval) {
