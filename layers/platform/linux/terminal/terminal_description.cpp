@@ -5,10 +5,7 @@
 #include <unistd.h>
 
 #include "layers/platform/linux/terminal/key_decoder.h"
-
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
+#include "layers/platform/linux/terminal/terminfo_library.h"
 
 namespace taviron::platform::linux_host {
 
@@ -44,9 +41,10 @@ bool IsCapability(const char* value) {
 
 bool TerminalCanBeDrawn() {
   int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
-  const bool usable = IsCapability(tigetstr("cup")) && tigetflag("hc") <= 0;
-  del_curterm(cur_term);
+  const TerminfoLibrary* terminfo = Terminfo();
+  if (terminfo == nullptr || terminfo->setupterm(nullptr, STDOUT_FILENO, &error) != 0) return false;
+  const bool usable = IsCapability(terminfo->tigetstr("cup")) && terminfo->tigetflag("hc") <= 0;
+  terminfo->del_curterm(*terminfo->cur_term);
   return usable;
 }
 

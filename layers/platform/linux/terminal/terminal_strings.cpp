@@ -5,15 +5,13 @@
 #include <string>
 
 #include "layers/platform/linux/terminal/terminal_description.h"
-
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
+#include "layers/platform/linux/terminal/terminfo_library.h"
 
 namespace taviron::platform::linux_host {
 
 namespace {
 
+const TerminfoLibrary* terminfo = nullptr;  // loaded by LoadTerminalStrings
 std::string* captured = nullptr;
 
 int Capture(int byte) {
@@ -26,30 +24,31 @@ std::string Expanded(const char* value) {
   if (!IsCapability(value)) return {};
   std::string bytes;
   captured = &bytes;
-  tputs(value, 1, Capture);
+  terminfo->tputs(value, 1, Capture);
   captured = nullptr;
   return bytes;
 }
 
 std::string Capability(const char* name) {
-  return Expanded(tigetstr(name));
+  return Expanded(terminfo->tigetstr(name));
 }
 
 // A capability with one or two numbers; empty when the terminal lacks it.
 std::function<std::string(int)> WithNumber(const char* name) {
-  char* value = tigetstr(name);
+  char* value = terminfo->tigetstr(name);
   if (!IsCapability(value)) return {};
-  return [value](int n) { return Expanded(tiparm(value, n)); };
+  return [value](int n) { return Expanded(terminfo->tiparm(value, n)); };
 }
 
 }  // namespace
 
 std::optional<TerminalStrings> LoadTerminalStrings(int fd) {
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return std::nullopt;
-  char* cup = tigetstr("cup");
-  if (!IsCapability(cup) || tigetflag("hc") > 0) {
-    del_curterm(cur_term);
+  terminfo = Terminfo();
+  if (terminfo == nullptr || terminfo->setupterm(nullptr, fd, &error) != 0) return std::nullopt;
+  char* cup = terminfo->tigetstr("cup");
+  if (!IsCapability(cup) || terminfo->tigetflag("hc") > 0) {
+    terminfo->del_curterm(*terminfo->cur_term);
     return std::nullopt;
   }
   TerminalStrings s;
@@ -67,12 +66,12 @@ std::optional<TerminalStrings> LoadTerminalStrings(int fd) {
   s.wrapOn = Capability("smam");
   s.keypadOff = Capability("rmkx");
   s.metaOff = Capability("rmm");
-  s.autoMargins = tigetflag("am") > 0;
-  s.wrapsLate = tigetflag("xenl") > 0;
-  s.erasesInColour = tigetflag("bce") > 0;
-  s.colours = tigetnum("colors");
-  s.pairs = tigetnum("pairs");
-  s.move = [cup](int row, int column) { return Expanded(tiparm(cup, row, column)); };
+  s.autoMargins = terminfo->tigetflag("am") > 0;
+  s.wrapsLate = terminfo->tigetflag("xenl") > 0;
+  s.erasesInColour = terminfo->tigetflag("bce") > 0;
+  s.colours = terminfo->tigetnum("colors");
+  s.pairs = terminfo->tigetnum("pairs");
+  s.move = [cup](int row, int column) { return Expanded(terminfo->tiparm(cup, row, column)); };
   s.foreground = WithNumber("setaf");
   s.background = WithNumber("setab");
   if (!s.foreground || !s.background) {
@@ -82,7 +81,7 @@ std::optional<TerminalStrings> LoadTerminalStrings(int fd) {
   }
   if (!s.foreground || !s.background) s.foreground = s.background = {};
   for (const TerminalKey& entry : TerminalKeys()) {
-    const char* value = tigetstr(entry.capability);
+    const char* value = terminfo->tigetstr(entry.capability);
     if (IsCapability(value)) s.keys.emplace_back(value, entry.key);
   }
   return s;
