@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "layers/platform/ascii_case.h"
 #include "layers/platform/dos_path.h"
 #include "tests/support/temp_dir.h"
 
@@ -282,6 +284,41 @@ TEST_F(HostDirSearch, ListsReadablePlainFilesInCaseInsensitiveOrder) {
   EXPECT_EQ(All("C:\\AREA\\L*.T*"), (Names{"link.txt", "long-file-name.text"}));
   EXPECT_EQ(All("C:\\AREA\\*.ZIP"), Names{});
   EXPECT_EQ(search_->MatchNext(), "");  // stays empty after the end
+}
+
+// A directory of more names than one pass takes: the passes join without a
+// name lost or repeated, in the one order, and a new search starts over.
+TEST_F(HostDirSearch, LargeDirectoriesComeInOrderAcrossPasses) {
+  const fs::path big = root_ / "c" / "Big";
+  fs::create_directories(big);
+  std::vector<std::string> expected;
+  const std::size_t count = LinuxDirSearch::kNamesPerPass * 5 / 2;
+  for (std::size_t i = 0; i < count; ++i) {
+    // Names in both cases, written in an order unlike the listing's.
+    const std::size_t n = (i * 7919) % count;
+    const std::string name = (n % 3 == 0 ? "f" : "F") + std::to_string(n) + ".zip";
+    std::ofstream(big / name) << "x";
+    expected.push_back(name);
+  }
+  std::ofstream(big / "OTHER.TXT") << "x";
+  std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return std::pair(UpperAscii(a), a) < std::pair(UpperAscii(b), b);
+  });
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> names;
+    for (std::string name = search_->MatchFirst("C:\\BIG\\*.ZIP"); !name.empty();
+         name = search_->MatchNext()) {
+      names.push_back(name);
+      if (names.size() > count) break;
+      if (round == 0 && names.size() == 10) break;  // left at a page: the next search starts over
+    }
+    if (round == 0) {
+      EXPECT_EQ(names, std::vector<std::string>(expected.begin(), expected.begin() + 10));
+    } else {
+      EXPECT_EQ(names, expected);
+    }
+  }
+  EXPECT_EQ(search_->MatchNext(), "");
 }
 
 TEST_F(HostDirSearch, PatternWithoutDirectorySearchesTheWorkingDirectory) {
