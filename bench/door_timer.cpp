@@ -39,8 +39,9 @@ struct Starts {
   std::vector<double> firstByte, menuTitle, menuDone;
 };
 
-void StartOnce(const std::string& program, const std::filesystem::path& dir, Starts& starts) {
-  Door d(program, dir);
+void StartOnce(const std::string& program, const std::filesystem::path& dir, Starts& starts,
+               bool headless = false) {
+  Door d(program, dir, headless);
   if (d.AwaitLine(kMenuEnd) == std::string::npos) Die("no menu on the line from " + program);
   const std::size_t title = d.Line().find(kMenuTitle);
   starts.firstByte.push_back(Ms(d.ArrivalOf(0) - d.Exec()));
@@ -51,11 +52,14 @@ void StartOnce(const std::string& program, const std::filesystem::path& dir, Sta
 
 int StartUp(const std::string& door, const std::filesystem::path& dir, int runs,
             const std::string& minimal) {
-  Starts doorStarts, minimalStarts;
-  // Interleaved, so that both see the same phases of the machine's load.
+  Starts doorStarts, minimalStarts, headlessStarts, minimalHeadlessStarts;
+  // Interleaved, so that all see the same phases of the machine's load; the
+  // headless starts have no terminal at all, as under a host.
   for (int run = 0; run < runs; ++run) {
     StartOnce(door, dir, doorStarts);
     if (!minimal.empty()) StartOnce(minimal, dir, minimalStarts);
+    StartOnce(door, dir, headlessStarts, true);
+    if (!minimal.empty()) StartOnce(minimal, dir, minimalHeadlessStarts, true);
   }
   PrintSpread("exec to first line byte", doorStarts.firstByte);
   PrintSpread("exec to menu title on line", doorStarts.menuTitle);
@@ -73,6 +77,14 @@ int StartUp(const std::string& door, const std::filesystem::path& dir, int runs,
                 Percentile(doorStarts.firstByte, 50) / floor);
     std::printf("RESULT startup_whole_menu_ratio %.2f\n",
                 Percentile(doorStarts.menuDone, 50) / Percentile(minimalStarts.menuDone, 50));
+    PrintSpread("headless: exec to first byte", headlessStarts.firstByte);
+    PrintSpread("minimal headless: exec to first byte", minimalHeadlessStarts.firstByte);
+    std::printf("RESULT headless_first_byte_ms %.3f\n", Percentile(headlessStarts.firstByte, 50));
+    std::printf("RESULT minimal_headless_first_byte_ms %.3f\n",
+                Percentile(minimalHeadlessStarts.firstByte, 50));
+    std::printf(
+        "RESULT headless_first_byte_ratio %.2f\n",
+        Percentile(headlessStarts.firstByte, 50) / Percentile(minimalHeadlessStarts.firstByte, 50));
   }
   return 0;
 }
