@@ -5,11 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 namespace taviron::platform::linux_host {
 namespace {
+
+struct MeminfoCase {
+  const char* what;
+  const char* text;
+  std::optional<std::uint64_t> kilobytes;
+};
+
+TEST(MemAvailableKilobytes, TheFirstLineOfTheKernelsForm) {
+  const MeminfoCase cases[] = {
+      {"kernel", "MemTotal:       24678060 kB\nMemFree:  8781028 kB\nMemAvailable:   22059172 kB\n",
+       22059172},
+      {"tabs and no unit", "MemAvailable:\t\t5", 5},
+      {"no line", "MemTotal: 5 kB\nMemFree: 4 kB\n", std::nullopt},
+      {"indented label", " MemAvailable: 5 kB\n", std::nullopt},
+      {"no digits, then a line that has them", "MemAvailable: kB\nMemAvailable: 7 kB\n", 7},
+      {"too many digits for the count", "MemAvailable: 123456789012345678901 kB\n", std::nullopt},
+      {"largest count", "MemAvailable: 9999999999999999999 kB", 9999999999999999999ULL},
+  };
+  for (const MeminfoCase& c : cases)
+    EXPECT_EQ(MemAvailableKilobytes(c.text), c.kilobytes) << c.what;
+}
 
 TEST(LinuxMemory, IsMemAvailableOfProcMeminfo) {
   std::ifstream meminfo("/proc/meminfo");

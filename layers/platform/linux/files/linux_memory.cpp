@@ -14,12 +14,31 @@
 
 namespace taviron::platform::linux_host {
 
+std::optional<std::uint64_t> MemAvailableKilobytes(std::string_view meminfo) {
+  constexpr std::string_view kName = "MemAvailable:";
+  for (std::size_t at = 0; at < meminfo.size();) {
+    const std::size_t end = std::min(meminfo.find('\n', at), meminfo.size());
+    std::string_view line = meminfo.substr(at, end - at);
+    at = end + 1;
+    if (!line.starts_with(kName)) continue;
+    line.remove_prefix(kName.size());
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    std::uint64_t kilobytes = 0;
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
+      kilobytes = kilobytes * 10 + static_cast<std::uint64_t>(line[digits] - '0');
+      ++digits;
+    }
+    if (digits >= 1 && digits <= 19) return kilobytes;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
-// The kilobytes of the "MemAvailable:" line of /proc/meminfo; nothing when
-// the file or the line is not there. One read of a few kilobytes, no streams:
-// this runs before the door's first byte on the line.
-std::optional<std::uint64_t> MemAvailableKb() {
+// /proc/meminfo in one read of a few kilobytes, no streams: this runs before
+// the door's first byte on the line.
+std::optional<std::uint64_t> ReadMemAvailable() {
   const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   char text[8192];
@@ -31,31 +50,13 @@ std::optional<std::uint64_t> MemAvailableKb() {
     filled += static_cast<std::size_t>(got);
   }
   ::close(fd);
-  const std::string_view all(text, filled);
-  constexpr std::string_view kName = "MemAvailable:";
-  for (std::size_t at = 0; at < all.size();) {
-    const std::size_t end = std::min(all.find('\n', at), all.size());
-    std::string_view line = all.substr(at, end - at);
-    at = end + 1;
-    if (!line.starts_with(kName)) continue;
-    line.remove_prefix(kName.size());
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    std::uint64_t kilobytes = 0;
-    bool digits = false;
-    for (const char c : line) {
-      if (c < '0' || c > '9') break;
-      kilobytes = kilobytes * 10 + static_cast<std::uint64_t>(c - '0');
-      digits = true;
-    }
-    if (digits) return kilobytes;
-  }
-  return std::nullopt;
+  return MemAvailableKilobytes(std::string_view(text, filled));
 }
 
 }  // namespace
 
 std::uint64_t LinuxMemory::AvailableBytes() {
-  if (const auto kilobytes = MemAvailableKb()) return *kilobytes * 1024;
+  if (const auto kilobytes = ReadMemAvailable()) return *kilobytes * 1024;
   // Kernels before 3.14 have no MemAvailable; free pages are the next best.
   const long pages = ::sysconf(_SC_AVPHYS_PAGES);
   const long pageSize = ::sysconf(_SC_PAGESIZE);
