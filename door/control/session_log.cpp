@@ -33,6 +33,10 @@ std::string SessionEndLine(EndReason reason) {
   return "Session ended: after an error";
 }
 
+std::string LineGoneLine() {
+  return "Session ended: the caller's line is gone (hung up)";
+}
+
 std::string HostSignalLine(int signo) {
   switch (signo) {
     case SIGHUP:

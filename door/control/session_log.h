@@ -19,6 +19,8 @@ std::string JoinedRows(std::span<const std::string_view> rows);
 std::string SessionEndLine(EndReason reason);
 // The line for a session that a host signal ended.
 std::string HostSignalLine(int signo);
+// The line for a session ended because the caller's line went away.
+std::string LineGoneLine();
 // The line for a caller refused for want of ANSI graphics.
 std::string CallerRefusedLine();
 

@@ -28,6 +28,11 @@ void ChargeTally(CallerRecord& caller, SessionClock& clock, const TransferTally&
   caller.downloads = AddToCounter(caller.downloads, static_cast<double>(tally.sCount));
   caller.uploadKB = AddToCounter(caller.uploadKB, std::floor(tally.rBytes / 1000.0));
   caller.downloadKB = AddToCounter(caller.downloadKB, std::floor(tally.sBytes / 1000.0));
+  // Today's kilobytes stay in memory only (the record's field is not written
+  // back), so that the next check of this session counts this run; the
+  // fraction is kept, or many small files would never add up.
+  const double sentKB = std::max(static_cast<double>(tally.sBytes), 0.0) / 1000.0;
+  caller.todayDownloadKB = static_cast<float>(caller.todayDownloadKB + sentKB);
 }
 
 std::string TallyLine(const TransferTally& tally) {

@@ -19,7 +19,8 @@ std::int16_t AddToMinutes(std::int16_t minutes, double amount);
 
 // Uploads and Downloads take the R and S counts, UploadKB and DownloadKB the
 // whole kilobytes of each direction's total, MinutesUsed the whole minutes of
-// the sending time. The receiving time is never charged.
+// the sending time. The receiving time is never charged. TodayDownloadKB
+// takes the kilobytes sent, fraction included.
 void ChargeTally(CallerRecord& caller, SessionClock& clock, const TransferTally& tally);
 
 // The run's tally as the system log's line: files and whole kilobytes each

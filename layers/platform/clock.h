@@ -10,6 +10,9 @@ namespace taviron::platform {
 // way out.
 struct HostSignalled {
   int signo = 0;
+  // The caller's line is gone for good (its other side closed); the door
+  // ends as on a hang-up signal, signo being SIGHUP.
+  bool lineGone = false;
 };
 
 class Clock {

@@ -4,8 +4,10 @@
 // door's directory DIR/door holds TAVIRON.CFG with DOS paths on drive C:,
 // which the entry DIR/door/drive_c maps to DIR/c; there lie the BBS's files,
 // the file areas, the work and upload directories and the transfer program.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layers/command_line/command_line.h"
 #include "layers/file_layouts/layouts.h"
 #include "layers/file_layouts/transfer_log_line.h"
 #include "layers/process/child_process.h"
@@ -58,9 +61,12 @@ struct Area {
 };
 
 void WriteFile(const fs::path& path, std::string_view bytes) {
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (!out)
+    throw std::runtime_error("cannot write " + path.string() + ": " +
+                             std::strerror(errno != 0 ? errno : EIO));
 }
 
 std::string DosLines(const std::vector<std::string>& lines) {
@@ -259,70 +265,62 @@ void WriteSample(const fs::path& root, bool remote, int node, const fs::path& tr
   Link(fs::absolute(transferProgram), c / "BIMODEM/BIMODEM");
 }
 
-constexpr const char* kUsage =
-    "usage: taviron-sample DIR [--local|--remote] [--node N] [--bimodem PROGRAM]\n";
+constexpr char kProgram[] = "taviron-sample";
+constexpr char kUsage[] =
+    "usage: taviron-sample [--local|--remote] [--node N] [--bimodem PROGRAM] DIR\n";
+constexpr char kHelp[] =
+    "Writes a sample BBS into DIR: the door's directory with TAVIRON.CFG, the BBS's\n"
+    "files for one caller, file areas with files, and the transfer program linked in.\n"
+    "  --local            a caller at the local console (the default)\n"
+    "  --remote           a caller on the door's COM1 line\n"
+    "  --node N           node N's directory: TAVIRON.CFG line 7 and DORINFO<N>.DEF\n"
+    "                     (1 to 255; default 1)\n"
+    "  --bimodem PROGRAM  the transfer program to link (default: bimodem beside this)\n"
+    "  -h, --help         this text\n"
+    "  --version          the program's version\n";
 
 // The nodes a sample can be: the numbers a board's node directories carry.
-constexpr int kMaxNode = 255;
-
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
-int Help() {
-  std::fputs(kUsage, stdout);
-  std::fputs(
-      "Writes a sample BBS into DIR: the door's directory with TAVIRON.CFG, the BBS's\n"
-      "files for one caller, file areas with files, and the transfer program linked in.\n"
-      "  --local            a caller at the local console (the default)\n"
-      "  --remote           a caller on the door's COM1 line\n"
-      "  --node N           node N's directory: TAVIRON.CFG line 7 and DORINFO<N>.DEF\n"
-      "                     (1 to 255; default 1)\n"
-      "  --bimodem PROGRAM  the transfer program to link (default: bimodem beside this)\n"
-      "  --help, --version  this text; the program's version\n",
-      stdout);
-  return 0;
-}
+constexpr long kMaxNode = 255;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir;
+  namespace cl = taviron::command_line;
+  static constexpr cl::OptionSpec kSpecs[] = {{"local", cl::Takes::Nothing},
+                                              {"remote", cl::Takes::Nothing},
+                                              {"node", cl::Takes::Value},
+                                              {"bimodem", cl::Takes::Value},
+                                              cl::kHelpOption,
+                                              cl::kVersionOption};
+  std::string error;
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
+  if (line->Has("help")) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (line->Has("version")) return cl::PrintVersion(kProgram);
   bool remote = false;
   int node = 1;
   fs::path transferProgram = taviron::process::ProgramBesideSelf("bimodem");
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--version") {
-      std::printf("taviron-sample %s\n", TAVIRON_VERSION);
-      return 0;
-    } else if (arg == "--help") {
-      return Help();
-    } else if (arg == "--local") {
-      remote = false;
-    } else if (arg == "--remote") {
-      remote = true;
-    } else if (arg == "--node" || arg.starts_with("--node=")) {
-      const std::string value =
-          arg == "--node" ? (i + 1 < argc ? argv[++i] : "") : std::string(arg.substr(7));
-      const bool digits = !value.empty() && value.size() <= 3 &&
-                          value.find_first_not_of("0123456789") == std::string::npos;
-      node = digits ? std::stoi(value) : 0;
-      if (node < 1 || node > kMaxNode) {
-        std::fprintf(stderr, "taviron-sample: --node takes a number from 1 to %d, not \"%s\"\n",
-                     kMaxNode, value.c_str());
-        return Usage();
+  for (const cl::GivenOption& option : line->options) {
+    if (option.name == "local" || option.name == "remote") remote = option.name == "remote";
+    if (option.name == "bimodem") transferProgram = option.value;
+    if (option.name == "node") {
+      const auto number = cl::WholeNumber(option.value, 1, kMaxNode);
+      if (!number) {
+        return cl::RefuseCommandLine(kProgram,
+                                     "--node takes a number from 1 to " + std::to_string(kMaxNode) +
+                                         ", not \"" + option.value + "\"",
+                                     kUsage);
       }
-    } else if (arg == "--bimodem" && i + 1 < argc) {
-      transferProgram = argv[++i];
-    } else if (!arg.empty() && arg[0] != '-' && dir.empty()) {
-      dir = arg;
-    } else {
-      return Usage();
+      node = static_cast<int>(*number);
     }
   }
-  if (dir.empty()) return Usage();
+  if (line->operands.size() != 1)
+    return cl::RefuseCommandLine(kProgram, "one DIR is needed", kUsage);
+  const std::string& dir = line->operands.front();
   if (!fs::is_regular_file(transferProgram)) {
     std::fprintf(stderr, "taviron-sample: no transfer program at %s (see --bimodem)\n",
                  transferProgram.c_str());

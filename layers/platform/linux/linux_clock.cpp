@@ -9,6 +9,7 @@
 #include <climits>
 #include <ctime>
 
+#include "layers/platform/linux/idle_memory.h"
 #include "layers/platform/linux/line/linux_serial.h"
 #include "layers/platform/linux/process/linux_signals.h"
 
@@ -47,8 +48,10 @@ std::string LinuxClock::TimeOfDay() {
 bool LinuxClock::PollEnds(Instant deadline, bool watchLine) {
   const int timeout = MillisecondsUntil(deadline);
 
+  // A sleep does not end for the caller's bytes, but it still watches the
+  // line for its hang-up (reported whatever the events asked for).
   pollfd watched[4] = {{keyboardDescriptor_, POLLIN, 0},
-                       {watchLine ? line_.InputDescriptor() : -1, POLLIN, 0},
+                       {line_.InputDescriptor(), static_cast<short>(watchLine ? POLLIN : 0), 0},
                        {signals_ != nullptr ? signals_->Descriptor() : -1, POLLIN, 0},
                        {activity_ != nullptr ? activity_->Descriptor() : -1, POLLIN, 0}};
   const int ready = ::poll(watched, 4, timeout);
@@ -57,6 +60,8 @@ bool LinuxClock::PollEnds(Instant deadline, bool watchLine) {
     // any other failure ends the wait rather than looping on it.
     return errno != EINTR;
   }
+  // The line's other side has closed: the line is gone for good.
+  if ((watched[1].revents & (POLLHUP | POLLERR)) != 0) line_.HangUp();
   const short keyboard = watched[0].revents;
   if ((keyboard & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     // The terminal has gone: polling it again would wake at once for ever.
@@ -73,6 +78,12 @@ void LinuxClock::Wait(std::chrono::steady_clock::duration length, bool watchLine
   // local screen shows the same step.
   line_.Flush();
   view_.Present(screen_);
+  if (!startUpMemoryFreed_) {
+    // Start-up (the files' buffers, the terminal's set-up) is over at the
+    // first wait: what it used and freed goes back to the system once.
+    startUpMemoryFreed_ = true;
+    GiveBackFreedMemory();
+  }
   const Instant deadline = std::chrono::steady_clock::now() + length;
   for (;;) {
     if (signals_ != nullptr) signals_->ThrowIfSignalled();

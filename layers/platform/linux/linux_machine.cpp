@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "layers/platform/dos_path.h"
 #include "layers/platform/linux/console_socket/attach_console.h"
+#include "layers/platform/linux/files/door_directory_lock.h"
 #include "layers/platform/linux/files/linux_files.h"
 #include "layers/platform/linux/files/linux_memory.h"
 #include "layers/platform/linux/line/linux_serial.h"
@@ -137,15 +140,26 @@ struct LinuxMachine::Parts {
   LinuxBeeper beeper;
   Platform platform;
   bool shutDown = false;
+  std::optional<DoorDirectoryLock> directoryLock;
 };
 
 std::unique_ptr<LinuxMachine> LinuxMachine::Create() {
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
-  auto parts = std::make_unique<Parts>(error ? std::string(".") : here.string());
-  // The door leaves through its own Shutdown: these handlers stay in force,
-  // since curses, which takes the terminal at its first use, only catches
-  // signals left at their default.
+  const std::string directory = error ? std::string(".") : here.string();
+  // Before anything is opened or written: the console socket, the line and
+  // every file belong to the door that holds the directory.
+  std::string why;
+  std::optional<DoorDirectoryLock> lock = DoorDirectoryLock::Take(directory, why);
+  if (!lock) {
+    LinuxSystemLog().Write("not started: " + why);
+    if (::isatty(STDERR_FILENO)) std::fprintf(stderr, "taviron: not started: %s\n", why.c_str());
+    return nullptr;
+  }
+  auto parts = std::make_unique<Parts>(directory);
+  parts->directoryLock.emplace(std::move(*lock));
+  // The door leaves through its own Shutdown: these handlers stay in force
+  // while the console on the terminal, taken at its first use, is up.
   parts->signals.Install();
   return std::unique_ptr<LinuxMachine>(new LinuxMachine(std::move(parts)));
 }

@@ -13,7 +13,8 @@ class LinuxMachine {
   // The machine of this process: the current directory is the working
   // directory, the terminal of standard input and output (if any) is the
   // local console, and SIGHUP, SIGTERM and SIGINT end the next wait with
-  // HostSignalled.
+  // HostSignalled. Nothing (a line in the system log says why) when another
+  // door runs in the current directory: this one must touch nothing there.
   static std::unique_ptr<LinuxMachine> Create();
   ~LinuxMachine();
   LinuxMachine(const LinuxMachine&) = delete;

@@ -1,14 +1,20 @@
-// The caller hangs up: the line's other end closes. The door does not look
-// for a lost carrier, so it stays in the session; it must stop reading the
-// dead line, keep serving the sysop's keys, and still end cleanly.
+// The caller hangs up: the line's other end closes. Wherever the door waits,
+// it ends as on a hang-up signal: exit code 0, the sysop's terminal handed
+// back, the record holding what a finished transfer wrote and nothing else.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/e2e/reliability_door.h"
 
 namespace taviron::e2e {
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr tcflag_t kCookedModes = ICANON | ECHO | ISIG;
 
 struct Place {
   const char* name;
@@ -22,25 +28,62 @@ std::ostream& operator<<(std::ostream& out, const Place& place) {
 
 class CallerHangsUp : public ::testing::TestWithParam<Place> {};
 
-TEST_P(CallerHangsUp, TheDoorServesTheSysopAndEndsCleanly) {
+TEST_P(CallerHangsUp, EndsTheDoorAsAHangUpSignalDoes) {
   const Place& place = GetParam();
   SampleBbs bbs(SampleBbs::Mode::Remote);
+  const std::string record = bbs.Read("BBS/EXITINFO.BBS");
   DoorOnLine door(bbs);
   ASSERT_NO_FATAL_FAILURE(ReachPlace(door, place.keys, place.shows));
 
   door.HangUp();
-  // A while on the dead line, then F1: the status row takes its next layout.
-  const std::string statusRow = door.Local().Row(25);
-  ASSERT_FALSE(door.WaitUntil([] { return false; }, std::chrono::milliseconds(500)));
-  ExpectSysopEndsTheSession(door, statusRow);
+  // Well before the caller's time runs out (the sample gives an hour).
+  EXPECT_EQ(door.WaitForExit(), 0) << door.Local().Dump();
+  EXPECT_EQ(door.ConsoleModes().c_lflag & kCookedModes, kCookedModes);
+  EXPECT_EQ(bbs.Read("BBS/EXITINFO.BBS"), record);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     HangUp, CallerHangsUp,
     ::testing::Values(Place{"AtTheMainMenu", "", "Return to BBS"},
                       Place{"InTheLineEditor", "6", "Type in filename to locate"},
-                      Place{"InTheFileListing", "6*.*\r", "Press <ENTER> to continue"}),
+                      Place{"InTheFileListing", "6*.*\r", "Press <ENTER> to continue"},
+                      Place{"AtTheTransferConfirmation", "2", "to Logoff after Download!"}),
     [](const ::testing::TestParamInfo<Place>& info) { return std::string(info.param.name); });
+
+// A transfer program that reports one file sent to the caller in its log.
+void InstallReportingProgram(const SampleBbs& bbs) {
+  const fs::path program = bbs.DriveC() / "BIMODEM" / "BIMODEM";
+  fs::remove(program);
+  std::ofstream(program)
+      << "#!/bin/sh\n"
+         "printf '  22-Dec-25S     5000 00:00:03 C:\\\\FILES\\\\COMM\\\\X.ZIP\\r\\n'"
+         " >> ../c/BIMODEM/BIMODEM.LOG\n";
+  fs::permissions(program, fs::perms::owner_all);
+}
+
+TEST(CallerHangsUpAfterATransfer, KeepsTheCountersItWroteAndEnds) {
+  SampleBbs bbs(SampleBbs::Mode::Remote);
+  InstallReportingProgram(bbs);
+  const std::string before = bbs.Read("BBS/EXITINFO.BBS");
+  const std::uint16_t downloads = bbs.CallerWord(379);
+  DoorOnLine door(bbs);
+  ASSERT_TRUE(door.WaitForLine("Return to BBS"));
+  ASSERT_TRUE(door.CallerTypes("2"));
+  ASSERT_TRUE(door.WaitForLine("to Logoff after Download!"));
+  const std::size_t sentBefore = door.Line().size();
+  ASSERT_TRUE(door.CallerTypes("\r"));
+  ASSERT_TRUE(door.WaitUntil([&] {
+    return door.Line().find("SELECT THINGS TO DO:", sentBefore) != std::string::npos;
+  })) << door.Local().Dump();
+
+  door.HangUp();
+  EXPECT_EQ(door.WaitForExit(), 0);
+  EXPECT_EQ(bbs.CallerWord(379), downloads + 1);
+  std::string after = bbs.Read("BBS/EXITINFO.BBS");
+  ASSERT_EQ(after.size(), before.size());
+  after.replace(377, 8, before, 377, 8);
+  EXPECT_EQ(after, before) << "bytes outside offsets 377 to 384 changed";
+}
 
 }  // namespace
 }  // namespace taviron::e2e

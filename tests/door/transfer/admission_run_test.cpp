@@ -106,5 +106,45 @@ TEST(ConfirmedRuns, AreAccountedAndWrittenBack) {
   }
 }
 
+// A caller with a daily limit of 500 KB takes 350 KB, then asks for the same
+// again in the same call: the first run counts towards the daily rule, and
+// the record still changes only in its four counters.
+TEST(ConfirmedRuns, CountTowardsTheDailyLimitLaterInTheSameSession) {
+  fixtures::TransferFixture b;
+  b.s.areas.rows[0].path = " C:\\FILES";
+  b.PutAreaFile("BIG.ZIP", 350000);
+  b.Select({"big.zip"});
+  b.s.caller.dailyLimitKB = 500;
+  b.s.caller.todayDownloadKB = 0;
+  b.s.caller.uploads = 10;  // the ratios allow it all
+  b.s.caller.uploadKB = 1000;
+  b.m.files.Put(fixtures::kLimitsPath, fixtures::LimitsFile({{0, 255, 255}}));
+  b.m.files.Put(fixtures::kBiModemLog, "");
+  const std::string exitInfoBefore = b.ExitInfo();
+  int runs = 0;
+  b.m.shell.program = [&](const std::string&) {
+    ++runs;
+    b.m.files.Put(fixtures::kBiModemLog, *b.m.files.Get(fixtures::kBiModemLog) +
+                                             LogText({LogLine('S', 350000, 0, 1, 0, "BIG.ZIP")}));
+  };
+
+  b.m.clock.Script({{.line = "\r"}});
+  CheckDownloadAdmission(b.s);
+  ASSERT_EQ(runs, 1);
+  EXPECT_FLOAT_EQ(b.s.caller.todayDownloadKB, 350.0f);
+
+  const std::size_t sentBefore = b.m.line.sent.size();
+  b.m.clock.Script({{.line = "\r"}});
+  CheckDownloadAdmission(b.s);
+  EXPECT_EQ(runs, 1) << "the second 350 KB were let through";
+  EXPECT_NE(b.m.line.sent.find("You are NOT allowed to download that much today!", sentBefore),
+            std::string::npos);
+
+  std::string after = b.ExitInfo();
+  ASSERT_EQ(after.size(), exitInfoBefore.size());
+  after.replace(377, 8, exitInfoBefore, 377, 8);
+  EXPECT_EQ(after, exitInfoBefore) << "bytes outside offsets 377 to 384 changed";
+}
+
 }  // namespace
 }  // namespace taviron::transfer

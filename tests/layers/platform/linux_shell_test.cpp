@@ -3,8 +3,10 @@
 // terminal handed over and taken back.
 #include "layers/platform/linux/process/linux_shell.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,10 +14,13 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "layers/platform/clock.h"
 #include "layers/platform/dos_path.h"
 #include "layers/platform/linux/files/linux_files.h"
+#include "layers/platform/linux/line/linux_serial.h"
 #include "layers/platform/linux/process/linux_signals.h"
 #include "tests/support/temp_dir.h"
 
@@ -154,6 +159,65 @@ TEST_F(HostShell, AHostSignalStopsTheProgramThatIgnoresIt) {
   for (pid_t pid = 0; in >> pid;) pids.push_back(pid);
   ASSERT_EQ(pids.size(), 2u);
   for (pid_t pid : pids) EXPECT_NE(::kill(pid, 0), 0) << pid;
+}
+
+// The caller's line closes from its other side while the program runs: the
+// program is stopped and the door's next wait ends as for a hang-up, saying
+// that the line went rather than that a signal came.
+TEST_F(HostShell, ALineGoneForGoodStopsTheProgramAndEndsTheDoor) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  fs::create_symlink(::ptsname(master), root_ / "work" / "COM1");
+  SignalWatch signals;
+  signals.Install();
+  LinuxSerialLine line((root_ / "work").string(), &signals);
+  ASSERT_TRUE(line.Open("COM1:9600,N,8,1,rs,ds,RB5000"));
+  LinuxShell shell(*resolver_, screen_, view_, false, &signals, &line);
+  Script("Tools/STAYS.SH",
+         "trap '' HUP\n"
+         "echo $$ > pids.txt\n"
+         "while :; do sleep 1; done\n");
+  const fs::path pids = root_ / "work" / "pids.txt";
+  std::thread closer([&] {
+    // The line goes only once the program is known to run.
+    for (int i = 0; i < 2000 && Read(pids).find('\n') == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::close(master);
+  });
+  shell.RunShellCommand("C:\\TOOLS\\STAYS");
+  closer.join();
+
+  ASSERT_TRUE(signals.Signalled());
+  try {
+    signals.ThrowIfSignalled();
+    ADD_FAILURE() << "no HostSignalled";
+  } catch (const HostSignalled& signalled) {
+    EXPECT_EQ(signalled.signo, SIGHUP);
+    EXPECT_TRUE(signalled.lineGone);
+  }
+  EXPECT_EQ(line.InputDescriptor(), -1) << "the line is not marked gone";
+  std::ifstream in(pids);
+  pid_t pid = 0;
+  ASSERT_TRUE(in >> pid);
+  EXPECT_NE(::kill(pid, 0), 0) << pid;
+}
+
+// A host signal that comes first keeps its own account of the end, though
+// the line goes after it.
+TEST(HostSignalWatch, ASignalBeforeTheLineGoesKeepsItsAccount) {
+  SignalWatch signals;
+  signals.Notify(SIGTERM);
+  signals.NotifyLineGone();
+  try {
+    signals.ThrowIfSignalled();
+    ADD_FAILURE() << "no HostSignalled";
+  } catch (const HostSignalled& signalled) {
+    EXPECT_EQ(signalled.signo, SIGTERM);
+    EXPECT_FALSE(signalled.lineGone);
+  }
 }
 
 }  // namespace

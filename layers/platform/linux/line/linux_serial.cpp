@@ -139,7 +139,7 @@ void SetModemLine(int fd, unsigned long request, int bits) {
 
 }  // namespace
 
-LinuxSerialLine::LinuxSerialLine(std::string workingDirectory, const SignalWatch* signals)
+LinuxSerialLine::LinuxSerialLine(std::string workingDirectory, SignalWatch* signals)
     : workingDirectory_(std::move(workingDirectory)), signals_(signals) {
   transmit_.reserve(kTransmitQueueSize);
 }
@@ -196,10 +196,14 @@ void LinuxSerialLine::StayLocal() {
 }
 
 void LinuxSerialLine::HangUp() {
+  if (fd_ < 0 || hungUp_) return;
   // Nobody will read what is queued; dropping it keeps Send and Drain from
   // waiting for ever.
   hungUp_ = true;
   transmit_.clear();
+  // The line will not come back: the door's next wait ends the session as
+  // a hang-up signal would, instead of waiting out the caller's time.
+  if (signals_ != nullptr) signals_->NotifyLineGone();
 }
 
 ssize_t LinuxSerialLine::WriteDevice(const char* bytes, std::size_t count) {

@@ -26,7 +26,7 @@ class LinuxSerialLine : public SerialLine {
  public:
   // `workingDirectory` holds the optional COM1 and COM2 entries; `signals`,
   // when given, ends a wait for a full queue by throwing HostSignalled.
-  explicit LinuxSerialLine(std::string workingDirectory, const SignalWatch* signals = nullptr);
+  explicit LinuxSerialLine(std::string workingDirectory, SignalWatch* signals = nullptr);
   ~LinuxSerialLine() override;
   LinuxSerialLine(const LinuxSerialLine&) = delete;
   LinuxSerialLine& operator=(const LinuxSerialLine&) = delete;
@@ -59,6 +59,10 @@ class LinuxSerialLine : public SerialLine {
   int InputDescriptor() const { return hungUp_ ? -1 : fd_; }
   // The device that COM`port` stands for; empty for a port not served.
   std::string DevicePath(int port) const;
+  // The line is gone for good (a read or write failed, or poll reported its
+  // other side closed): nothing more is read or sent, and the door's next
+  // wait ends the session as a hang-up signal does.
+  void HangUp();
 
  protected:
   // The one place bytes go to the device: ::write(), as the tests count it.
@@ -70,10 +74,9 @@ class LinuxSerialLine : public SerialLine {
   void WaitDeviceEmpty();
   // Moves what the device holds into the receive queue, up to its size.
   void Receive();
-  void HangUp();
 
   std::string workingDirectory_;
-  const SignalWatch* signals_;
+  SignalWatch* signals_;
   int fd_ = -1;
   bool modemLines_ = false;  // a real serial device rather than a pseudo-terminal
   bool hungUp_ = false;

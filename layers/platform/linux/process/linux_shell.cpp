@@ -4,6 +4,7 @@
 #include "layers/platform/linux/process/linux_shell.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,13 @@ namespace {
 // is stopped the same way.
 constexpr process::Escalation kRunEscalation{SIGHUP, std::chrono::milliseconds(2000),
                                              std::chrono::milliseconds(5000)};
+
+// True when `fd` reports its other side closed, without waiting.
+bool HasHungUp(int fd) {
+  if (fd < 0) return false;
+  pollfd watched{fd, POLLIN, 0};
+  return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLHUP | POLLERR)) != 0;
+}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -94,8 +102,15 @@ void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::s
   if (run.Started()) {
     const process::WaitEnd end = run.Wait(
         {.signals = signals_ != nullptr ? signals_->Descriptor() : -1, .hangUps = hangUps});
-    // A line gone for good ends the session as the host's hang-up would.
-    if (end == process::WaitEnd::HungUp && signals_ != nullptr) signals_->Notify(SIGHUP);
+    if (end == process::WaitEnd::HungUp) {
+      // A line gone for good ends the session as the host's hang-up would;
+      // so does the door's own terminal gone.
+      if (line_ != nullptr && HasHungUp(line_->InputDescriptor())) {
+        line_->HangUp();
+      } else if (signals_ != nullptr) {
+        signals_->Notify(SIGHUP);
+      }
+    }
     run.Stop(kRunEscalation);
   }
   ::sigaction(SIGINT, &oldInterrupt, nullptr);

@@ -21,13 +21,14 @@ class LinuxShell : public CommandInterpreter {
   // its standard input, output and error are /dev/null. A signal that
   // `signals` routes, or the hang-up of `line` or of the terminal, stops the
   // program and all it started: SIGHUP to its group, SIGTERM 2 s later,
-  // SIGKILL 5 s after that. A line gone for good is then noted in `signals`
-  // as a hang-up, so the door ends as it does on one. Whatever the program
+  // SIGKILL 5 s after that. A line gone for good is then hung up (see
+  // LinuxSerialLine::HangUp), so the door ends as it does on a hang-up; a
+  // terminal gone is noted in `signals` as SIGHUP. Whatever the program
   // left behind when it ends by itself is stopped the same way; the run's
   // group owns the door's terminal while it lasts.
   LinuxShell(const DosPathResolver& resolver, const ScreenModel& screen, ScreenView& view,
              bool onTerminal = true, SignalWatch* signals = nullptr,
-             const LinuxSerialLine* line = nullptr)
+             LinuxSerialLine* line = nullptr)
       : resolver_(resolver),
         screen_(screen),
         view_(view),
@@ -52,7 +53,7 @@ class LinuxShell : public CommandInterpreter {
   ScreenView& view_;
   bool onTerminal_;
   SignalWatch* signals_;
-  const LinuxSerialLine* line_;
+  LinuxSerialLine* line_;
 };
 
 }  // namespace taviron::platform::linux_host

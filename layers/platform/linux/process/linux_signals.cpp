@@ -11,9 +11,16 @@ void SignalWatch::Install() {
   pipe_.Catch({SIGHUP, SIGTERM, SIGINT});
 }
 
+void SignalWatch::NotifyLineGone() {
+  // A signal that came first keeps its own account of the end.
+  if (pipe_.Last() != 0) return;
+  lineGone_ = true;
+  pipe_.Note(SIGHUP);
+}
+
 void SignalWatch::ThrowIfSignalled() const {
   const int signo = pipe_.Last();
-  if (signo != 0) throw HostSignalled{signo};
+  if (signo != 0) throw HostSignalled{signo, lineGone_};
 }
 
 }  // namespace taviron::platform::linux_host

@@ -18,9 +18,11 @@ class SignalWatch {
   // SIGPIPE, so that a write to a closed pipe or socket fails instead of
   // killing the door.
   void Install();
-  // Notes `signo` as if it had come (safe inside a signal handler): the
-  // door ends on a line that is gone as it does on a hang-up.
+  // Notes `signo` as if it had come; safe inside a signal handler.
   void Notify(int signo) { pipe_.Note(signo); }
+  // The caller's line is gone for good: the waits end as for SIGHUP, and
+  // what they throw says that the line went rather than a signal came.
+  void NotifyLineGone();
   // Readable from the first signal on, for ever: nothing drains it. -1 when
   // the pipe could not be made.
   int Descriptor() const { return pipe_.Descriptor(); }
@@ -31,6 +33,7 @@ class SignalWatch {
 
  private:
   process::SignalPipe pipe_;
+  bool lineGone_ = false;
 };
 
 }  // namespace taviron::platform::linux_host
