@@ -84,7 +84,8 @@ void LeaveOpen(const std::vector<int>& descriptors) {
 }  // namespace
 
 BridgeRun::BridgeRun(const HostStart& start) {
-  std::vector<std::string> arguments = {(BuildDirectory() / "taviron-bridge").string()};
+  std::vector<std::string> arguments = {
+      (start.program.empty() ? BuildDirectory() / "taviron-bridge" : start.program).string()};
   arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
   if (start.throughShell) {
     arguments.insert(arguments.begin(), {"/bin/sh", "-c", "\"$0\" \"$@\"; exec sleep 600"});

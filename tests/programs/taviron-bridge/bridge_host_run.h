@@ -56,6 +56,8 @@ struct HostStart {
   // host's session stays when its door has ended: Pid() is then the
   // shell's, and the shell ends only with the run.
   bool throughShell = false;
+  // The bridge to run; empty: the built one.
+  fs::path program;
 };
 
 class BridgeRun {

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& arguments, int in, int out) {
-  std::vector<std::string> all = {Adapter().string()};
+pid_t Spawn(const fs::path& program, const std::vector<std::string>& arguments, int in, int out) {
+  std::vector<std::string> all = {program.string()};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : all) argv.push_back(argument.data());
@@ -84,13 +84,14 @@ fs::path Adapter() {
   return e2e::BuildDirectory() / "taviron-telnetd";
 }
 
-ListeningAdapter::ListeningAdapter(const std::vector<std::string>& arguments) {
+ListeningAdapter::ListeningAdapter(const std::vector<std::string>& arguments,
+                                   const fs::path& program) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> all = {"--listen", "127.0.0.1:0"};
   all.insert(all.end(), arguments.begin(), arguments.end());
   const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  pid_ = Spawn(all, null, pipe[1]);
+  pid_ = Spawn(program, all, null, pipe[1]);
   ::close(null);
   ::close(pipe[1]);
   std::string line;
@@ -128,11 +129,11 @@ int ListeningAdapter::Stop(std::chrono::milliseconds limit) {
   return code.value_or(-1);
 }
 
-InetdAdapter::InetdAdapter(const std::vector<std::string>& arguments) {
+InetdAdapter::InetdAdapter(const std::vector<std::string>& arguments, const fs::path& program) {
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
     throw std::runtime_error("socketpair");
-  pid_ = Spawn(arguments, pair[1], pair[1]);
+  pid_ = Spawn(program, arguments, pair[1], pair[1]);
   ::close(pair[1]);
   callerEnd_ = pair[0];
 }
