@@ -28,18 +28,20 @@ void LogPassedOver(Session& session, std::string_view what, std::string_view tri
   session.platform.log.Write(line);
 }
 
-void SetFailureMode(Session& session, FailureMode mode) {
+void SetStandingFailureMode(Session& session, FailureMode mode) {
   session.failureMode = mode;
 }
 
 FailureModeScope::FailureModeScope(Session& session, FailureMode mode)
-    : session_(session), exceptionsAtStart_(std::uncaught_exceptions()) {
-  SetFailureMode(session_, mode);
+    : session_(session),
+      before_(session.failureMode),
+      exceptionsAtStart_(std::uncaught_exceptions()) {
+  session_.failureMode = mode;
 }
 
 FailureModeScope::~FailureModeScope() {
   if (std::uncaught_exceptions() == exceptionsAtStart_) {
-    SetFailureMode(session_, FailureMode::GeneralError);
+    session_.failureMode = before_;
   }
 }
 

@@ -8,10 +8,12 @@
 // no terminal, writes a line per file to the system log.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -266,7 +268,7 @@ int Transfer(const Options& options, Reporter& reporter) {
   }
   RawLine line(device);
   if (line.Descriptor() < 0) {
-    reporter.Message("cannot open the line " + device);
+    reporter.Message("cannot open the line " + device + ": " + std::strerror(errno));
     return 2;
   }
   const std::string log = options.log.empty() ? DoorsLog(resolver) : options.log;

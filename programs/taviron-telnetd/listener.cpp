@@ -22,6 +22,8 @@
 #include "layers/process/signal_pipe.h"
 #include "programs/taviron-telnetd/call.h"
 #include "programs/taviron-telnetd/listener_socket.h"
+#include "programs/taviron-telnetd/node_checks.h"
+#include "programs/taviron-telnetd/user_switch.h"
 #include "programs/taviron-telnetd/web_front.h"
 #include "programs/taviron-telnetd/web_page.h"
 
@@ -94,15 +96,26 @@ int ListenForCalls(const AdapterOptions& options) {
     web = WebFront::Open(settings, std::move(webCalls), webShown);
     if (!web) return 1;
   }
+  // The ports are bound: root is no longer needed, and no call ever has it.
+  if (std::string error; !options.user.empty() && !BecomeUser(options.user, error)) {
+    Log(error);
+    if (listener >= 0) ::close(listener);
+    return 1;
+  }
   if (listener >= 0) {
     std::printf("listening on %s\n", shown.c_str());
-    Log("listening on " + shown);
+    // Standard error is often the same terminal: the line is said once there.
+    LogToSystemOnly("listening on " + shown);
   }
   if (web) {
     std::printf("web page on %s\n", webShown.c_str());
-    Log("web page on " + webShown);
+    LogToSystemOnly("web page on " + webShown);
   }
   std::fflush(stdout);
+  // Once, as the daemon starts, as the user the doors run as, after the
+  // address taken is said; a call under inetd is a start of its own each
+  // time, and the door's log names a fault of its node then.
+  CheckNodesAtStart(options);
 
   bool ending = false;
   std::vector<pollfd> watched;

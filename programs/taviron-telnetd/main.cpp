@@ -12,15 +12,15 @@
 #include "programs/taviron-telnetd/adapter_options.h"
 #include "programs/taviron-telnetd/call.h"
 #include "programs/taviron-telnetd/listener.h"
-#include "programs/taviron-telnetd/node_checks.h"
 
 namespace {
 
 constexpr char kProgram[] = "taviron-telnetd";
 constexpr char kUsage[] =
     "usage: taviron-telnetd [--listen ADDRESS:PORT] [--web ADDRESS:PORT [--web-origin ORIGIN]...]\n"
-    "                       [--max-calls N] [--start COMMAND [--start-limit SECONDS]] "
-    "NODE_DIR...\n";
+    "                       [--max-calls N] [--user USER] [--start COMMAND [--start-limit "
+    "SECONDS]]\n"
+    "                       NODE_DIR...\n";
 constexpr char kHelp[] =
     "Serves callers by telnet, each call on the first free node of NODE_DIR...\n"
     "(door directories). Without --listen it serves the one call on its standard\n"
@@ -31,6 +31,7 @@ constexpr char kHelp[] =
     "                         open a line besides the page's own host\n"
     "  --max-calls N          calls served at once under --listen and --web (twice\n"
     "                         the nodes)\n"
+    "  --user USER            become USER once --listen and --web have bound their ports\n"
     "  --start COMMAND        run COMMAND by /bin/sh -c in the node before the door\n"
     "  --start-limit SECONDS  how long COMMAND may take (30)\n"
     "  -h, --help             this text\n"
@@ -57,12 +58,8 @@ int main(int argc, char** argv) {
   // A write to a connection the caller has closed fails with EPIPE instead
   // of ending the adapter.
   ::signal(SIGPIPE, SIG_IGN);
-  if (!options->listen.empty() || !options->web.empty()) {
-    // Once, as the daemon starts; a call under inetd is a start of its own
-    // each time, and the door's log names a fault of its node then.
-    taviron::telnetd::CheckNodesAtStart(*options);
+  if (!options->listen.empty() || !options->web.empty())
     return taviron::telnetd::ListenForCalls(*options);
-  }
   return taviron::telnetd::ServeCall(STDIN_FILENO, STDOUT_FILENO,
                                      taviron::telnetd::PeerAddress(STDIN_FILENO), *options);
 }

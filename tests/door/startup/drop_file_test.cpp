@@ -158,8 +158,9 @@ TEST_P(OpenCallerLineTest, FormsTheOpenRequest) {
     }
   }
   EXPECT_EQ(m.line.openRequests, c.requests);
+  // The opening's own mode ends with it: the mode that stood before is back.
   if (c.opens) {
-    EXPECT_EQ(session.failureMode, FailureMode::GeneralError);
+    EXPECT_EQ(session.failureMode, FailureMode::DropFileError);
   }
 }
 

@@ -47,7 +47,7 @@ Outcome RunBuilt(const std::string& program, const std::string& args) {
 
 const char* const kPrograms[] = {"bimodem",         "taviron-telnetd", "taviron-bridge",
                                  "taviron-console", "taviron-areas",   "taviron-sample",
-                                 "taviron-caller",  "taviron-check"};
+                                 "taviron-caller",  "taviron-record",  "taviron-check"};
 
 // --help names every option a program takes.
 TEST(ProgramOptions, HelpNamesEveryOption) {
@@ -60,12 +60,18 @@ TEST(ProgramOptions, HelpNamesEveryOption) {
        {"/U @LIST", "--log DOSPATH", "--line DEVICE", "--uploads DOSPATH", "--wait SECONDS",
         "--escape"}},
       {"taviron-telnetd",
-       {"--listen ADDRESS:PORT", "--max-calls N", "--start COMMAND", "--start-limit SECONDS"}},
-      {"taviron-bridge", {"--dropfile PATH", "--socket FD", "--telnet"}},
+       {"--listen ADDRESS:PORT", "--max-calls N", "--user USER", "--start COMMAND",
+        "--start-limit SECONDS"}},
+      {"taviron-bridge",
+       {"--dropfile PATH", "--socket FD", "--connect HOST:PORT", "--telnet", "--host-ratios"}},
       {"taviron-console", {"--wait"}},
       {"taviron-areas", {"--check", "--list", "--door DOOR_DIR"}},
-      {"taviron-sample", {"--local", "--remote", "--bimodem PROGRAM"}},
+      {"taviron-sample", {"--local", "--remote", "--node N", "--bimodem PROGRAM"}},
       {"taviron-caller", {"--downloads DIR", "--uploads DIR"}},
+      {"taviron-record",
+       {"--name NAME", "--city CITY", "--level N", "--flags LIST", "--uploads N", "--upload-kb N",
+        "--today-kb N", "--daily-limit KB", "--minutes N", "--speed BPS", "--local", "--no-ansi",
+        "--chat", "--sysop NAME", "--carry", "--show PATH"}},
       {"taviron-check", {"--per-call", "--quiet"}},
   };
   for (const Case& c : cases) {
@@ -127,10 +133,16 @@ TEST(ProgramOptions, EachProgramRefusesWhatDoesNotFitItsOptions) {
        "taviron-telnetd: --max-calls wants a whole number from 1 up, not 0"},
       {"taviron-telnetd", "--start-limit 5s /",
        "taviron-telnetd: --start-limit wants a whole number from 1 up, not 5s"},
-      {"taviron-telnetd", "/no/such/node", "taviron-telnetd: no such directory: /no/such/node"},
+      {"taviron-telnetd", "/no/such/node",
+       "taviron-telnetd: no such directory: /no/such/node (No such file or directory)"},
+      {"taviron-telnetd", "/dev/null",
+       "taviron-telnetd: no such directory: /dev/null (not a directory)"},
       {"taviron-bridge", "--socket=x --dropfile=D /",
        "taviron-bridge: --socket takes a descriptor number, not \"x\""},
       {"taviron-bridge", "--telnet=yes", "taviron-bridge: --telnet takes no value"},
+      {"taviron-bridge", "--connect=x --dropfile=D /",
+       "taviron-bridge: --connect takes HOST:PORT with a port from 1 to 65535, not \"x\""},
+      {"taviron-bridge", "--host-ratios=yes", "taviron-bridge: --host-ratios takes no value"},
       {"taviron-bridge", "/", "taviron-bridge: --dropfile PATH is missing"},
       {"taviron-bridge", "--dropfile D / /", "taviron-bridge: one DOOR_DIR is needed"},
       {"taviron-console", "--wait", "taviron-console: --wait needs DOOR_DIR"},
@@ -147,6 +159,8 @@ TEST(ProgramOptions, EachProgramRefusesWhatDoesNotFitItsOptions) {
       {"taviron-check", "--quiet=1 d", "taviron-check: --quiet takes no value"},
       {"taviron-sample", "", "taviron-sample: one DIR is needed"},
       {"taviron-sample", "--bimodem", "taviron-sample: --bimodem needs a value"},
+      {"taviron-sample", "--node 0 /nonexistent",
+       "taviron-sample: --node takes a number from 1 to 255, not \"0\""},
       {"taviron-caller", "a b", "taviron-caller: one LINE is needed"},
       {"taviron-caller", "--uploads", "taviron-caller: --uploads needs a value"},
   };

@@ -21,6 +21,7 @@
 
 #include "tests/programs/taviron-bridge/bridge_host_run.h"
 #include "tests/programs/taviron-bridge/host_drop_files.h"
+#include "tests/support/e2e/stubborn_door.h"
 
 namespace taviron::bridge_test {
 namespace {
@@ -176,6 +177,30 @@ TEST(BridgeLeftovers, TheCom1EntryGoesWhenTheHostEndsTheCall) {
     EXPECT_FALSE(fs::is_symlink(bbs.Door() / "COM1"));
     EXPECT_TRUE(LockIsFree(bbs.Door()));
   }
+}
+
+// A door that shrugs off the host's hang-up: the bridge passes it on, then
+// sends SIGTERM 5 s later and SIGKILL after that, and ends.
+TEST(BridgeLeftovers, ADoorThatIgnoresTheHostsHangUpIsStoppedStepByStep) {
+  HostedBbs bbs;
+  const fs::path dropFile = bbs.Host() / "DOOR32.SYS";
+  WriteFile(dropFile, Door32("2", "5"));
+  const e2e::BesideStubbornDoor copy("taviron-bridge");
+  HostStart start{
+      HostStart::Line::SocketDescriptor, 5, {"--dropfile", dropFile.string(), bbs.Door().string()}};
+  start.program = copy.Program();
+  BridgeRun run(start);
+  ASSERT_TRUE(run.WaitUntil([&] {
+    return run.Caller().Received().find(e2e::kStubbornDoorGreeting) != std::string::npos &&
+           e2e::BesideStubbornDoor::DoorPid(bbs.Door()) > 0;
+  })) << run.Caller().Received();
+  const pid_t door = e2e::BesideStubbornDoor::DoorPid(bbs.Door());
+  ASSERT_EQ(::kill(run.Pid(), SIGHUP), 0);
+  EXPECT_EQ(run.WaitForExit(std::chrono::seconds(60)), 0);
+  EXPECT_TRUE(e2e::ProcessGone(door));
+  EXPECT_EQ(e2e::BesideStubbornDoor::SignalsNoted(bbs.Door()), "HUP\nTERM\n");
+  EXPECT_FALSE(fs::is_symlink(bbs.Door() / "COM1"));
+  EXPECT_TRUE(LockIsFree(bbs.Door()));
 }
 
 // A host's last resort: the bridge killed outright. The door on the host's

@@ -23,8 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& arguments, int in, int out, int error = -1) {
-  std::vector<std::string> all = {Adapter().string()};
+pid_t Spawn(const fs::path& program, const std::vector<std::string>& arguments, int in, int out,
+            int error = -1) {
+  std::vector<std::string> all = {program.string()};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : all) argv.push_back(argument.data());
@@ -86,7 +87,7 @@ fs::path Adapter() {
 }
 
 ListeningAdapter::ListeningAdapter(const std::vector<std::string>& arguments,
-                                   const fs::path& standardError) {
+                                   const fs::path& program, const fs::path& standardError) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> all = {"--listen", "127.0.0.1:0"};
@@ -95,7 +96,7 @@ ListeningAdapter::ListeningAdapter(const std::vector<std::string>& arguments,
   const int error = standardError.empty() ? -1
                                           : ::open(standardError.c_str(),
                                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  pid_ = Spawn(all, null, pipe[1], error);
+  pid_ = Spawn(program, all, null, pipe[1], error);
   ::close(null);
   if (error >= 0) ::close(error);
   ::close(pipe[1]);
@@ -134,11 +135,11 @@ int ListeningAdapter::Stop(std::chrono::milliseconds limit) {
   return code.value_or(-1);
 }
 
-InetdAdapter::InetdAdapter(const std::vector<std::string>& arguments) {
+InetdAdapter::InetdAdapter(const std::vector<std::string>& arguments, const fs::path& program) {
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
     throw std::runtime_error("socketpair");
-  pid_ = Spawn(arguments, pair[1], pair[1]);
+  pid_ = Spawn(program, arguments, pair[1], pair[1]);
   ::close(pair[1]);
   callerEnd_ = pair[0];
 }

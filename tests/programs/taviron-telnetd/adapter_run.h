@@ -17,9 +17,11 @@ std::filesystem::path Adapter();
 
 class ListeningAdapter {
  public:
-  // --listen 127.0.0.1:0, then `arguments` (options and node directories).
-  // Its standard error goes to `standardError` when one is given.
+  // --listen 127.0.0.1:0, then `arguments` (options and node directories);
+  // the built adapter or a copy of it at `program`. Its standard error goes
+  // to `standardError` when one is given.
   explicit ListeningAdapter(const std::vector<std::string>& arguments,
+                            const std::filesystem::path& program = Adapter(),
                             const std::filesystem::path& standardError = {});
   // Ends it with SIGTERM (SIGKILL if it has not ended 30 s later).
   ~ListeningAdapter();
@@ -40,7 +42,8 @@ class ListeningAdapter {
 // a socket pair; the test holds the other.
 class InetdAdapter {
  public:
-  explicit InetdAdapter(const std::vector<std::string>& arguments);
+  explicit InetdAdapter(const std::vector<std::string>& arguments,
+                        const std::filesystem::path& program = Adapter());
   ~InetdAdapter();
   InetdAdapter(const InetdAdapter&) = delete;
   InetdAdapter& operator=(const InetdAdapter&) = delete;

@@ -1,7 +1,8 @@
 // How calls through the built adapter end when things go wrong: the adapter
 // killed outright, a caller who redials at once or keeps sending after the
 // door has ended, more connections than the adapter serves at once, a start
-// command that never ends, and a door that ends without a word. Each leaves
+// command that never ends, a door that ends without a word, and one that
+// ignores the hang-up. Each leaves
 // no process in the node and the node free.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include "tests/programs/taviron-telnetd/adapter_run.h"
 #include "tests/programs/taviron-telnetd/telnet_caller.h"
 #include "tests/support/e2e/sample_bbs.h"
+#include "tests/support/e2e/stubborn_door.h"
 
 namespace taviron::telnetd_test {
 namespace {
@@ -114,9 +116,9 @@ TEST(TelnetCallEnds, ACallerWhoKeepsTheLineOpenHoldsNeitherTheNodeNorTheProcess)
     // end of the call, but `kept` holds the connection open.
     ASSERT_TRUE(first.WaitForClose()) << first.Screen().Dump();
   }
+  // Told busy if the node were still held.
   TelnetCaller second(adapter.Port());
   ASSERT_TRUE(second.WaitFor("Return to BBS")) << second.Received();
-  EXPECT_NE(second.Received(), kBusy);
 
   // A byte every 50 ms would keep a close that waits for a quiet line open
   // for ever.
@@ -196,6 +198,35 @@ TEST(TelnetCallEnds, ADoorThatEndsWithoutAWordLeavesTheCallerTold) {
   EXPECT_EQ(adapter.WaitForExit(20s), 0);
   EXPECT_TRUE(NodeLeftClean(node));
   EXPECT_FALSE(fs::exists(fs::symlink_status(node.Door() / "COM1")));
+}
+
+// A door that never reads its line and shrugs off the hang-up: after the
+// caller has hung up it gets SIGHUP, SIGTERM 5 s later and then SIGKILL,
+// and the node is free again.
+TEST(TelnetCallEnds, ADoorThatIgnoresTheHangUpIsStoppedStepByStep) {
+  SampleBbs node(SampleBbs::Mode::Remote);
+  const e2e::BesideStubbornDoor copy("taviron-telnetd");
+  ListeningAdapter adapter({node.Door().string()}, copy.Program());
+  auto caller = std::make_unique<TelnetCaller>(adapter.Port());
+  ASSERT_TRUE(caller->WaitUntil([&] {
+    return caller->Received().find(e2e::kStubbornDoorGreeting) != std::string::npos &&
+           e2e::BesideStubbornDoor::DoorPid(node.Door()) > 0;
+  })) << caller->Received();
+  const pid_t door = e2e::BesideStubbornDoor::DoorPid(node.Door());
+  // Keys into a line nobody reads, then the hang-up.
+  caller->Type(std::string(4096, 'x'));
+  caller->Pump(50);
+  caller.reset();
+
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!(e2e::ProcessGone(door) && NodeIsFree(node.Door())) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(e2e::ProcessGone(door)) << "the door outlived the hang-up";
+  EXPECT_TRUE(NodeIsFree(node.Door()));
+  EXPECT_EQ(e2e::BesideStubbornDoor::SignalsNoted(node.Door()), "HUP\nTERM\n");
+  EXPECT_TRUE(ProcessesIn(node.Root()).empty());
 }
 
 }  // namespace
