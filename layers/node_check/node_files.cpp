@@ -69,12 +69,14 @@ void CheckLine(const NodeContext& node, const std::string& dropPath, const std::
     return;
   }
   const std::string entry = node.doorDir + "/COM" + std::to_string(request->port);
+  // Whatever stands there now (a link a call left behind) is replaced by the
+  // next call's own.
+  if (node.scope.comLinkedPerCall) {
+    node.Good(entry, "linked to the caller's line for each call");
+    return;
+  }
   struct stat info {};
   if (::lstat(entry.c_str(), &info) != 0) {
-    if (node.scope.comLinkedPerCall) {
-      node.Good(entry, "linked to the caller's line for each call");
-      return;
-    }
     const std::string device = request->port == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
     if (::stat(device.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
       node.Good(entry, "missing: the door opens " + device);

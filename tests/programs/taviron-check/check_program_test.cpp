@@ -269,13 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "TAVIRON.CFG", "yell hour \"8:00\" on line 11 is not hh:mm"}),
     [](const ::testing::TestParamInfo<BrokenNode>& info) { return std::string(info.param.name); });
 
-// Caller files and a COM entry made for each call are no fault when they
-// are missing, but a record that is there is still checked.
+// Caller files made for each call are no fault when they are missing, nor is
+// a COM entry a call left behind (the next call links its own).
 TEST(NodeCheck, PerCallFilesMayBeMissing) {
   CheckedNode node;
   fs::remove(node.Bbs().DriveC() / "BBS" / "EXITINFO.BBS");
-  fs::remove(node.Bbs().DriveC() / "BBS" / "DORINFO1.DEF");
   fs::remove(node.Bbs().Door() / "COM1");
+  fs::create_symlink("/dev/pts/a-call-long-gone", node.Bbs().Door() / "COM1");
   const Outcome perCall = Check(node.Bbs(), {"--per-call", node.Door()});
   EXPECT_EQ(perCall.status, 0) << Joined(perCall.lines);
   EXPECT_NE(std::find(perCall.lines.begin(), perCall.lines.end(),
@@ -283,9 +283,17 @@ TEST(NodeCheck, PerCallFilesMayBeMissing) {
                           ": the caller record is missing (written for each call)"),
             perCall.lines.end())
       << Joined(perCall.lines);
+  EXPECT_NE(std::find(perCall.lines.begin(), perCall.lines.end(),
+                      "ok    " + node.Door() + "/COM1: linked to the caller's line for each call"),
+            perCall.lines.end())
+      << Joined(perCall.lines);
+  // Kept in the directory, both are faults.
   const Outcome kept = Check(node.Bbs(), {node.Door()});
   EXPECT_EQ(kept.status, 1);
-  EXPECT_EQ(Failures(kept).size(), 2u) << Joined(kept.lines);
+  const std::vector<std::string> failures = Failures(kept);
+  ASSERT_EQ(failures.size(), 2u) << Joined(kept.lines);
+  EXPECT_EQ(failures[0].rfind("FAIL  " + node.OnC("BBS/EXITINFO.BBS") + ": ", 0), 0u);
+  EXPECT_EQ(failures[1].rfind("FAIL  " + node.Door() + "/COM1: names no terminal", 0), 0u);
 }
 
 // Several nodes in one run: each line names its own node, and one broken
