@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "door/areas/area_lines.h"
 #include "door/areas/area_table.h"
 #include "door/control/door_runner.h"
 #include "door/services/yell.h"
@@ -214,6 +215,44 @@ TEST(MistakeLog, ATransferRunSaysWhatStoppedIt) {
     c.arrange(bench);
     transfer::RunBiModemTransfer(bench.s);
     EXPECT_EQ(bench.m.log.lines, c.lines);
+  }
+}
+
+// What the log says takes nothing from the caller's side: a node with the
+// mistake sends the caller the same bytes as a node without it whose outcome
+// is the same, and only the log differs.
+TEST(MistakeLog, TheCallerGetsTheSameBytesAsFromASoundNodeWithTheSameOutcome) {
+  struct PairCase {
+    const char* name;
+    std::function<void(fixtures::TransferFixture&)> broken;
+    std::function<void(fixtures::TransferFixture&)> sound;
+    std::function<void(fixtures::TransferFixture&)> act;
+  };
+  const auto run = [](fixtures::TransferFixture& b) {
+    b.s.failureMode = FailureMode::FlagAndContinue;  // as the check leaves it
+    b.Select({"game.zip"});
+    transfer::RunBiModemTransfer(b.s);
+  };
+  const PairCase cases[] = {
+      {"no FLSEARCH.BBS, or one without areas",
+       [](fixtures::TransferFixture& b) { b.m.files.Remove("C:\\BBS\\FLSEARCH.BBS"); },
+       [](fixtures::TransferFixture& b) { b.m.files.Put("C:\\BBS\\FLSEARCH.BBS", ""); },
+       [](fixtures::TransferFixture& b) { areas::LoadAreasWithMessages(b.s); }},
+      {"no transfer program, or one that moves nothing", [](fixtures::TransferFixture&) {},
+       [](fixtures::TransferFixture& b) { b.m.shell.program = [](const std::string&) {}; }, run},
+  };
+  for (const PairCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::TransferFixture broken;
+    c.broken(broken);
+    c.act(broken);
+    fixtures::TransferFixture sound;
+    c.sound(sound);
+    c.act(sound);
+    EXPECT_FALSE(broken.m.line.sent.empty());
+    EXPECT_EQ(broken.m.line.sent, sound.m.line.sent);
+    EXPECT_EQ(broken.m.log.lines.size(), sound.m.log.lines.size() + 1)
+        << "the mistake adds one log line";
   }
 }
 
