@@ -360,6 +360,16 @@ TEST(BridgeEndToEnd, HostileDropFilesAreRefusedAndNothingIsWritten) {
   EXPECT_NE(refused.standardError.find("127.0.0.1:" + port + ": Connection refused"),
             std::string::npos)
       << refused.standardError;
+  // ENiGMA's io: socket without --connect: a DOOR32.SYS socket with no
+  // handle and no terminal. The refusal names both ways to give the line.
+  const fs::path door32 = bbs.Host() / "DOOR32.SYS";
+  WriteFile(door32, Lines({"2", "-1", "57600", "ENiGMA 1/2 BBS", "1", "Martin Eklund", "martin",
+                           "50", "60", "1", "1"},
+                          "\r\n"));
+  const Finished noHandle = RunBridgeToEnd({"--dropfile", door32.string(), bbs.Door()});
+  EXPECT_EQ(noHandle.exitCode, 1);
+  EXPECT_NE(noHandle.standardError.find("--connect HOST:PORT"), std::string::npos)
+      << noHandle.standardError;
   EXPECT_EQ(FileBytes(systemDir / "EXITINFO.BBS"), recordBefore);
   EXPECT_EQ(FileBytes(systemDir / "DORINFO1.DEF"), dropBefore);
 }
