@@ -8,10 +8,12 @@
 // no terminal, writes a line per file to the system log.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -253,7 +255,7 @@ int Transfer(const Options& options, Reporter& reporter) {
   }
   RawLine line(device);
   if (line.Descriptor() < 0) {
-    reporter.Message("cannot open the line " + device);
+    reporter.Message("cannot open the line " + device + ": " + std::strerror(errno));
     return 2;
   }
   const Run run{resolver, options, line.Descriptor(), resolver.Resolve(options.log), reporter};

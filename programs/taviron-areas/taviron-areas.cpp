@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -42,13 +44,37 @@ constexpr char kHelp[] =
     "  -h, --help         this text\n"
     "  --version          the program's version\n";
 
-std::optional<std::string> ReadWhole(const fs::path& path) {
+// The whole file; nothing, with the system's reason in `why`, when it
+// cannot be read.
+std::optional<std::string> ReadWhole(const fs::path& path, std::string& why) {
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) {
+    why = path.string() + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return std::nullopt;
+  }
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
+  if (in.bad()) {
+    why = path.string() + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return std::nullopt;
+  }
+  // A directory opens, then reads as nothing.
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    why = path.string() + ": " + std::strerror(EISDIR);
+    return std::nullopt;
+  }
   return bytes.str();
+}
+
+// Why `dir` is no directory to read or write the two files in, if it is not.
+std::optional<std::string> NoDirectory(const fs::path& dir) {
+  std::error_code error;
+  const fs::file_status status = fs::status(dir, error);
+  if (error) return dir.string() + ": " + error.message();
+  if (!fs::is_directory(status)) return dir.string() + ": not a directory";
+  return std::nullopt;
 }
 
 std::string Upper(std::string text) {
@@ -72,13 +98,15 @@ std::optional<fs::path> FindFile(const fs::path& dir, const std::string& name) {
 
 // Writes beside the old file and renames over it, so that a door starting
 // meanwhile reads either the old list or the new one, never half of one.
-bool WriteReplacing(const fs::path& path, const std::string& bytes) {
+bool WriteReplacing(const fs::path& path, const std::string& bytes, std::string& why) {
   const fs::path temporary = path.string() + ".new." + std::to_string(::getpid());
   {
+    errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
+      why = temporary.string() + ": " + std::strerror(errno != 0 ? errno : EIO);
       std::error_code ignored;
       fs::remove(temporary, ignored);
       return false;
@@ -86,14 +114,17 @@ bool WriteReplacing(const fs::path& path, const std::string& bytes) {
   }
   std::error_code error;
   fs::rename(temporary, path, error);
-  if (error) fs::remove(temporary, error);
-  return !error;
+  if (error) {
+    why = path.string() + ": " + error.message();
+    fs::remove(temporary, error);
+    return false;
+  }
+  return true;
 }
 
 int List(const fs::path& dir) {
-  std::error_code error;
-  if (!fs::is_directory(dir, error)) {
-    std::cerr << "taviron-areas: " << dir.string() << " is not a directory\n";
+  if (const auto why = NoDirectory(dir)) {
+    std::cerr << "taviron-areas: " << *why << "\n";
     return kFileProblem;
   }
   AreaList list;
@@ -101,8 +132,9 @@ int List(const fs::path& dir) {
   const auto readFile = [&](const char* name) -> std::optional<std::string> {
     const auto path = FindFile(dir, name);
     if (!path) return std::string();  // the door takes a missing file as empty
-    auto bytes = ReadWhole(*path);
-    if (!bytes) std::cerr << "taviron-areas: cannot read " << path->string() << "\n";
+    std::string why;
+    auto bytes = ReadWhole(*path, why);
+    if (!bytes) std::cerr << "taviron-areas: " << why << "\n";
     return bytes;
   };
   const auto areaBytes = readFile(kAreasName);
@@ -134,15 +166,16 @@ int List(const fs::path& dir) {
 
 int Write(const std::string& textFile, const std::vector<fs::path>& dirs) {
   std::optional<std::string> text;
+  std::string why;
   if (textFile == "-") {
     std::ostringstream in;
     in << std::cin.rdbuf();
     text = in.str();
   } else {
-    text = ReadWhole(textFile);
+    text = ReadWhole(textFile, why);
   }
   if (!text) {
-    std::cerr << "taviron-areas: cannot read " << textFile << "\n";
+    std::cerr << "taviron-areas: " << (why.empty() ? "cannot read standard input" : why) << "\n";
     return kFileProblem;
   }
   const ParsedText parsed = ParseAreaText(*text);
@@ -157,20 +190,28 @@ int Write(const std::string& textFile, const std::vector<fs::path>& dirs) {
   // Every directory is checked before any is written, so that a mistyped one
   // does not leave the nodes with different lists.
   for (const fs::path& dir : dirs) {
-    std::error_code error;
-    if (!fs::is_directory(dir, error)) {
-      std::cerr << "taviron-areas: " << dir.string() << " is not a directory\n";
+    if (const auto why = NoDirectory(dir)) {
+      std::cerr << "taviron-areas: " << *why << "\n";
       return kFileProblem;
     }
   }
+  const auto count = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
   for (const fs::path& dir : dirs) {
     for (const auto& [name, bytes] :
          {std::pair{kAreasName, &areaBytes}, {kLimitsName, &limitsBytes}})
-      if (!WriteReplacing(dir / name, *bytes)) {
-        std::cerr << "taviron-areas: cannot write " << (dir / name).string() << "\n";
+      if (!WriteReplacing(dir / name, *bytes, why)) {
+        std::cerr << "taviron-areas: " << why << "\n";
         return kFileProblem;
       }
+    std::cout << "wrote " << count(parsed.list.areas.size(), "area", "areas") << " and "
+              << count(parsed.list.limits.size(), "limit", "limits") << " into " << dir.string()
+              << "\n";
   }
+  if (dirs.empty())
+    std::cout << textFile << ": " << count(parsed.list.areas.size(), "area", "areas") << " and "
+              << count(parsed.list.limits.size(), "limit", "limits") << ", nothing wrong\n";
   return 0;
 }
 

@@ -2,11 +2,14 @@
 // terminal of its own (under a BBS host or the telnet adapter), or lists the
 // doors it can attach to.
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "layers/command_line/command_line.h"
@@ -56,10 +59,27 @@ void SayBelowTheScreen(const std::string& said) {
   std::cout << "\x1b[" << row << ";1H\x1b[2K" << said << (rows > 26 ? "\n" : "") << std::flush;
 }
 
+// Why no door can ever offer its console in `directory`, found before any
+// wait: it is missing or no directory, or the door refuses to make its
+// socket there because the directory is writable by its group or by others.
+std::optional<std::string> NeverAConsoleIn(const std::string& directory) {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) return directory + ": " + std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return directory + ": not a directory";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return "no door offers its console in " + directory +
+           ": the directory is writable by its group or by others, where the door makes no "
+           "socket (chmod go-w " +
+           directory + ")";
+  }
+  return std::nullopt;
+}
+
 int Attach(const std::string& directory, bool wait) {
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
     return Fail("the sysop's console needs a terminal");
   }
+  if (const auto never = NeverAConsoleIn(directory)) return Fail(*never);
   cc::DoorConnection door;
   const auto outcome = cc::ConnectWhenReady(door, directory, wait);
   switch (outcome) {

@@ -3,8 +3,10 @@
 // door's directory DIR/door holds TAVIRON.CFG with DOS paths on drive C:,
 // which the entry DIR/door/drive_c maps to DIR/c; there lie the BBS's files,
 // the file areas, the work and upload directories and the transfer program.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -58,9 +60,12 @@ struct Area {
 };
 
 void WriteFile(const fs::path& path, std::string_view bytes) {
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (!out)
+    throw std::runtime_error("cannot write " + path.string() + ": " +
+                             std::strerror(errno != 0 ? errno : EIO));
 }
 
 std::string DosLines(const std::vector<std::string>& lines) {

@@ -22,6 +22,7 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
                                               {"start", cl::Takes::Value},
                                               {"max-calls", cl::Takes::Value},
                                               {"start-limit", cl::Takes::Value},
+                                              {"user", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
   const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
@@ -39,6 +40,8 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
       options.webOrigins.push_back(option.value);
     } else if (option.name == "start") {
       options.startCommand = option.value;
+    } else if (option.name == "user") {
+      options.user = option.value;
     } else {
       const std::optional<long> number = cl::WholeNumber(option.value, 1, 1'000'000);
       if (!number) {
@@ -52,11 +55,21 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
   for (const std::string& operand : line->operands) {
     std::error_code failed;
     const std::filesystem::path node = std::filesystem::absolute(operand, failed);
-    if (failed || !std::filesystem::is_directory(node)) {
-      error = "no such directory: " + operand;
+    const std::filesystem::file_status status =
+        failed ? std::filesystem::file_status() : std::filesystem::status(node, failed);
+    if (failed || !std::filesystem::is_directory(status)) {
+      error = "no such directory: " + operand +
+              (failed ? " (" + failed.message() + ")" : " (not a directory)");
       return std::nullopt;
     }
     options.nodes.push_back(node.lexically_normal().string());
+  }
+  if (!options.user.empty() && options.listen.empty() && options.web.empty()) {
+    // Under inetd or systemd the call comes as the user they were told.
+    error =
+        "--user is for --listen and --web; inetd and systemd start the adapter as the user "
+        "they name";
+    return std::nullopt;
   }
   if (options.nodes.empty()) {
     error = "no node directory given";
@@ -67,13 +80,17 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
   return options;
 }
 
-void Log(const std::string& line) {
+void LogToSystemOnly(const std::string& line) {
   static bool opened = false;
   if (!opened) {
     ::openlog("taviron-telnetd", LOG_PID, LOG_DAEMON);
     opened = true;
   }
   ::syslog(LOG_DAEMON | LOG_INFO, "%s", line.c_str());
+}
+
+void Log(const std::string& line) {
+  LogToSystemOnly(line);
   struct stat info {};
   if (::fstat(STDERR_FILENO, &info) == 0 && !S_ISSOCK(info.st_mode)) {
     std::fprintf(stderr, "taviron-telnetd: %s\n", line.c_str());

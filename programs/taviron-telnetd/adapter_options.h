@@ -16,6 +16,7 @@ struct AdapterOptions {
   std::string door;                // the door's program
   int maxCalls = 0;                // calls --listen and --web serve at once; 0: twice the nodes
   int startLimitSeconds = 30;      // how long the start command may take
+  std::string user;                // --listen becomes this user after binding; empty: stays
 };
 
 // Parses argv; nothing (and a message in `error`) for a wrong command line.
@@ -26,5 +27,7 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
 // Writes a line to the adapter's standard error (unless that is a socket, as
 // under inetd, where it would reach the caller) and to the system log.
 void Log(const std::string& line);
+// The system log alone, for a line that standard output already carries.
+void LogToSystemOnly(const std::string& line);
 
 }  // namespace taviron::telnetd

@@ -22,6 +22,7 @@
 #include "layers/process/signal_pipe.h"
 #include "programs/taviron-telnetd/call.h"
 #include "programs/taviron-telnetd/listener_socket.h"
+#include "programs/taviron-telnetd/user_switch.h"
 #include "programs/taviron-telnetd/web_front.h"
 #include "programs/taviron-telnetd/web_page.h"
 
@@ -94,13 +95,20 @@ int ListenForCalls(const AdapterOptions& options) {
     web = WebFront::Open(settings, std::move(webCalls), webShown);
     if (!web) return 1;
   }
+  // The ports are bound: root is no longer needed, and no call ever has it.
+  if (std::string error; !options.user.empty() && !BecomeUser(options.user, error)) {
+    Log(error);
+    if (listener >= 0) ::close(listener);
+    return 1;
+  }
   if (listener >= 0) {
     std::printf("listening on %s\n", shown.c_str());
-    Log("listening on " + shown);
+    // Standard error is often the same terminal: the line is said once there.
+    LogToSystemOnly("listening on " + shown);
   }
   if (web) {
     std::printf("web page on %s\n", webShown.c_str());
-    Log("web page on " + webShown);
+    LogToSystemOnly("web page on " + webShown);
   }
   std::fflush(stdout);
 

@@ -18,8 +18,9 @@ namespace {
 constexpr char kProgram[] = "taviron-telnetd";
 constexpr char kUsage[] =
     "usage: taviron-telnetd [--listen ADDRESS:PORT] [--web ADDRESS:PORT [--web-origin ORIGIN]...]\n"
-    "                       [--max-calls N] [--start COMMAND [--start-limit SECONDS]] "
-    "NODE_DIR...\n";
+    "                       [--max-calls N] [--user USER] [--start COMMAND [--start-limit "
+    "SECONDS]]\n"
+    "                       NODE_DIR...\n";
 constexpr char kHelp[] =
     "Serves callers by telnet, each call on the first free node of NODE_DIR...\n"
     "(door directories). Without --listen it serves the one call on its standard\n"
@@ -30,6 +31,7 @@ constexpr char kHelp[] =
     "                         open a line besides the page's own host\n"
     "  --max-calls N          calls served at once under --listen and --web (twice\n"
     "                         the nodes)\n"
+    "  --user USER            become USER once --listen and --web have bound their ports\n"
     "  --start COMMAND        run COMMAND by /bin/sh -c in the node before the door\n"
     "  --start-limit SECONDS  how long COMMAND may take (30)\n"
     "  -h, --help             this text\n"

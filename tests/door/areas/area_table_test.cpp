@@ -331,7 +331,7 @@ TEST_P(AccessRuleTest, SecurityNotAboveTheCallersAndEveryRequiredFlagHeld) {
   ASSERT_EQ(door.s.areas.count, 1);
   door.s.caller.securityLevel = c.callerSecurity;
   door.s.caller.userFlags.bits = c.callerFlags;
-  EXPECT_EQ(areas::AreaAccessible(door.s, 1), c.accessible);
+  EXPECT_EQ(areas::AreaAccessible(door.s.areas.Area(1), door.s.caller), c.accessible);
 }
 
 INSTANTIATE_TEST_SUITE_P(

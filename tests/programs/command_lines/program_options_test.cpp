@@ -47,7 +47,7 @@ Outcome RunBuilt(const std::string& program, const std::string& args) {
 
 const char* const kPrograms[] = {"bimodem",         "taviron-telnetd", "taviron-bridge",
                                  "taviron-console", "taviron-areas",   "taviron-sample",
-                                 "taviron-caller"};
+                                 "taviron-caller",  "taviron-record"};
 
 // --help names every option a program takes.
 TEST(ProgramOptions, HelpNamesEveryOption) {
@@ -60,12 +60,17 @@ TEST(ProgramOptions, HelpNamesEveryOption) {
        {"/U @LIST", "--log DOSPATH", "--line DEVICE", "--uploads DOSPATH", "--wait SECONDS",
         "--escape"}},
       {"taviron-telnetd",
-       {"--listen ADDRESS:PORT", "--max-calls N", "--start COMMAND", "--start-limit SECONDS"}},
+       {"--listen ADDRESS:PORT", "--max-calls N", "--user USER", "--start COMMAND",
+        "--start-limit SECONDS"}},
       {"taviron-bridge", {"--dropfile PATH", "--socket FD", "--telnet"}},
       {"taviron-console", {"--wait"}},
       {"taviron-areas", {"--check", "--list"}},
       {"taviron-sample", {"--local", "--remote", "--bimodem PROGRAM"}},
       {"taviron-caller", {"--downloads DIR", "--uploads DIR"}},
+      {"taviron-record",
+       {"--name NAME", "--city CITY", "--level N", "--flags LIST", "--uploads N", "--upload-kb N",
+        "--today-kb N", "--daily-limit KB", "--minutes N", "--speed BPS", "--local", "--no-ansi",
+        "--chat", "--sysop NAME", "--carry", "--show PATH"}},
   };
   for (const Case& c : cases) {
     const std::string help = RunBuilt(c.program, "--help").out;
@@ -126,7 +131,10 @@ TEST(ProgramOptions, EachProgramRefusesWhatDoesNotFitItsOptions) {
        "taviron-telnetd: --max-calls wants a whole number from 1 up, not 0"},
       {"taviron-telnetd", "--start-limit 5s /",
        "taviron-telnetd: --start-limit wants a whole number from 1 up, not 5s"},
-      {"taviron-telnetd", "/no/such/node", "taviron-telnetd: no such directory: /no/such/node"},
+      {"taviron-telnetd", "/no/such/node",
+       "taviron-telnetd: no such directory: /no/such/node (No such file or directory)"},
+      {"taviron-telnetd", "/dev/null",
+       "taviron-telnetd: no such directory: /dev/null (not a directory)"},
       {"taviron-bridge", "--socket=x --dropfile=D /",
        "taviron-bridge: --socket takes a descriptor number, not \"x\""},
       {"taviron-bridge", "--telnet=yes", "taviron-bridge: --telnet takes no value"},
