@@ -34,10 +34,11 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
-BrowserCaller::BrowserCaller(const fs::path& downloads) {
-  const char* chromium = "/usr/bin/chromium";
-  if (::access(chromium, X_OK) != 0) {
-    skipReason_ = "no chromium at /usr/bin/chromium";
+BrowserCaller::BrowserCaller(const fs::path& downloads, Which which) {
+  const bool firefox = which == Which::Firefox;
+  const char* program = firefox ? "/usr/bin/firefox-esr" : "/usr/bin/chromium";
+  if (::access(program, X_OK) != 0) {
+    skipReason_ = std::string("no browser at ") + program;
     return;
   }
   int in[2];
@@ -57,7 +58,8 @@ BrowserCaller::BrowserCaller(const fs::path& downloads) {
   toDriver_ = in[1];
   fromDriver_ = out[0];
   const Answer started =
-      Ask("{\"op\":\"start\",\"downloads\":" + JsonString(downloads.string()) + "}");
+      Ask("{\"op\":\"start\",\"which\":" + JsonString(firefox ? "firefox" : "chromium") +
+          ",\"downloads\":" + JsonString(downloads.string()) + "}");
   if (started.kind == "skip") skipReason_ = started.value;
   if (started.kind == "error") throw std::runtime_error("the browser driver: " + started.value);
 }

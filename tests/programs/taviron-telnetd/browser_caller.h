@@ -1,4 +1,5 @@
-// A caller with a browser for the web tests: Debian's chromium, headless,
+// A caller with a browser for the web tests: Debian's chromium (or Firefox
+// ESR), headless,
 // driven through web_browser.cjs (puppeteer-core), one command and one
 // answer at a time.
 #pragma once
@@ -23,9 +24,11 @@ class BrowserCaller {
     bool Ok() const { return kind == "ok"; }
   };
 
+  enum class Which { Chromium, Firefox };
+
   // Starts the driver and the browser, which saves downloads into
   // `downloads`. Skipped() tells whether the browser could not run here.
-  explicit BrowserCaller(const std::filesystem::path& downloads);
+  explicit BrowserCaller(const std::filesystem::path& downloads, Which which = Which::Chromium);
   // Ends the browser and the driver.
   ~BrowserCaller();
   BrowserCaller(const BrowserCaller&) = delete;

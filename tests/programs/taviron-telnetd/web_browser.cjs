@@ -1,5 +1,5 @@
-// The browser side of the web tests: Debian's chromium, headless, driven by
-// puppeteer-core, taking one JSON command per line on standard input and
+// The browser side of the web tests: Debian's chromium or Firefox ESR,
+// headless, driven by puppeteer-core, taking one JSON command per line on standard input and
 // answering one line each: "ok VALUE" (VALUE as JSON), "error TEXT", or,
 // when the browser cannot run at all, "skip TEXT". It ends with its input.
 "use strict";
@@ -7,7 +7,7 @@ const path = require("path");
 const readline = require("readline");
 
 const npm = process.env.TAVIRON_NPM_DIR;
-const chromium = process.env.TAVIRON_CHROMIUM || "/usr/bin/chromium";
+const kPrograms = { chromium: "/usr/bin/chromium", firefox: "/usr/bin/firefox-esr" };
 let puppeteer;
 let browser = null;
 let page = null;
@@ -42,21 +42,30 @@ function screen() {
 }
 
 const commands = {
-  async start({ downloads }) {
+  async start({ downloads, which }) {
     try {
       puppeteer = require(path.join(npm, "node_modules", "puppeteer-core"));
     } catch (failure) {
       return ["skip", `no puppeteer-core: ${failure.message}`];
     }
-    try {
-      browser = await puppeteer.launch({
-        executablePath: chromium,
-        headless: true,
+    const options = which === "firefox"
+      ? {
+        browser: "firefox",
+        extraPrefsFirefox: {
+          "browser.download.dir": downloads,
+          "browser.download.folderList": 2,
+          "browser.download.useDownloadDir": true,
+          "browser.download.always_ask_before_handling_new_types": false,
+        },
+      }
+      : {
         args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-dev-shm-usage"],
         downloadBehavior: { policy: "allow", downloadPath: downloads },
-      });
+      };
+    try {
+      browser = await puppeteer.launch({ executablePath: kPrograms[which], headless: true, ...options });
     } catch (failure) {
-      return ["skip", `chromium does not start: ${failure.message.split("\n")[0]}`];
+      return ["skip", `${which} does not start: ${failure.message.split("\n")[0]}`];
     }
     return ["ok", (await browser.version())];
   },

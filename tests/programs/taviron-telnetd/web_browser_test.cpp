@@ -1,8 +1,9 @@
 // The door in a browser: headless chromium on the adapter's --web page picks
 // a file of every byte value, downloads it through zmodem.js as a browser
 // download and uploads a file back, both compared byte for byte, with the
-// caller's counters; and a tab closed in the middle of a download leaves no
-// process behind and the node free. Skipped only where chromium cannot run.
+// caller's counters (in chromium and in Firefox ESR); and a tab closed in
+// the middle of a download leaves no process behind and the node free.
+// Skipped only where the browser cannot run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,7 +69,9 @@ bool Saved(const fs::path& directory, const std::string& name, std::chrono::seco
   while (std::chrono::steady_clock::now() < deadline) {
     bool partial = false;
     for (const auto& entry : fs::directory_iterator(directory)) {
-      partial = partial || entry.path().extension() == ".crdownload";
+      // Chromium's and Firefox's files of a download still running.
+      const fs::path extension = entry.path().extension();
+      partial = partial || extension == ".crdownload" || extension == ".part";
     }
     if (!partial && fs::exists(directory / name)) return true;
     std::this_thread::sleep_for(50ms);
@@ -76,7 +79,9 @@ bool Saved(const fs::path& directory, const std::string& name, std::chrono::seco
   return false;
 }
 
-TEST(WebBrowser, AFileOfEveryByteComesDownWholeAndAnUploadLandsAndCounts) {
+class WebBrowserKinds : public ::testing::TestWithParam<BrowserCaller::Which> {};
+
+TEST_P(WebBrowserKinds, AFileOfEveryByteComesDownWholeAndAnUploadLandsAndCounts) {
   SampleBbs node(SampleBbs::Mode::Remote);
   const std::string download = EveryByte(700 * 1000, 1);
   const std::string upload = EveryByte(300 * 1000, 2);
@@ -93,7 +98,7 @@ TEST(WebBrowser, AFileOfEveryByteComesDownWholeAndAnUploadLandsAndCounts) {
   const std::uint16_t downloadKbBefore = node.CallerWord(kCountersOffset + 6);
 
   ListeningAdapter adapter({"--web", "127.0.0.1:0", node.Door().string()});
-  BrowserCaller browser(downloads);
+  BrowserCaller browser(downloads, GetParam());
   if (browser.Skipped()) GTEST_SKIP() << browser.SkipReason();
   auto answer = browser.Ask("{\"op\":\"open\",\"url\":" + JsonString(Url(adapter)) + "}");
   ASSERT_TRUE(answer.Ok()) << answer.value;
@@ -127,6 +132,16 @@ TEST(WebBrowser, AFileOfEveryByteComesDownWholeAndAnUploadLandsAndCounts) {
   EXPECT_EQ(node.CallerWord(kCountersOffset + 4), uploadKbBefore + upload.size() / 1000);
   EXPECT_EQ(node.CallerWord(kCountersOffset + 6), downloadKbBefore + download.size() / 1000);
 }
+
+// Chromium is the browser the project's machines have; Firefox ESR where
+// it is installed.
+INSTANTIATE_TEST_SUITE_P(WebBrowser, WebBrowserKinds,
+                         ::testing::Values(BrowserCaller::Which::Chromium,
+                                           BrowserCaller::Which::Firefox),
+                         [](const auto& info) {
+                           return info.param == BrowserCaller::Which::Chromium ? "Chromium"
+                                                                               : "Firefox";
+                         });
 
 TEST(WebBrowser, NoUploadsEndsTheUploadPhaseAtOnce) {
   SampleBbs node(SampleBbs::Mode::Remote);
