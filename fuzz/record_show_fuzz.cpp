@@ -14,10 +14,12 @@ using namespace taviron;
 
 namespace {
 
+// The value of a field's line; a label is sought at a line's start, as a
+// name or city may hold the same letters.
 std::string ValueOf(const std::string& shown, const std::string& field) {
   const std::string label = field + ": ";
-  const auto at = shown.find(label);
-  FUZZ_REQUIRE(at != std::string::npos);
+  const auto at = shown.starts_with(label) ? 0 : shown.find("\n" + label) + 1;
+  FUZZ_REQUIRE(at != 0 || shown.starts_with(label));
   const auto end = shown.find('\n', at);
   return shown.substr(at + label.size(), end - at - label.size());
 }

@@ -121,6 +121,7 @@ void SizeTables(Session& session) {
   session.areas.capacity = capacity;
   session.areas.count = 0;
   session.areas.rows.clear();
+  session.areas.loadedFrom.reset();
   session.downloads.count = 0;
   session.downloads.entries.clear();
   session.selectableMarks.clear();
@@ -130,11 +131,22 @@ void LoadAreaTable(Session& session) {
   session.areas.count = 0;
   const std::string fileName = session.config.systemDir + "\\FLSEARCH.BBS";
   auto file = session.platform.files.OpenBytes(fileName, false);
-  if (file) {
+  AreaTable& table = session.areas;
+  const std::optional<platform::FileStamp> stamp =
+      file ? file->Stamp() : std::optional<platform::FileStamp>{};
+  if (stamp && stamp == table.loadedFrom) {
+    // The file is as the rows were read from it: reading it again would
+    // give the same rows and count.
+    table.count = table.loadedCount;
+    file.reset();
+  } else if (file) {
+    table.loadedFrom.reset();
     // Once the file is open, a read that fails only raises the flag.
     const FailureModeScope reading(session, FailureMode::FlagAndContinue);
     ReadAreas(session, *file);
     file.reset();
+    table.loadedFrom = stamp;
+    table.loadedCount = table.count;
   } else if (!IsMissingFile(session.platform.files, session.config.systemDir, fileName)) {
     // Under the standing mode: GeneralError shows the error screen; under the
     // FlagAndContinue that a download check leaves standing this returns, and

@@ -51,10 +51,16 @@ std::optional<std::string> FieldText(std::string_view text, std::size_t field,
       error = std::string(what) + " is not valid UTF-8";
       return std::nullopt;
     }
-    // Control characters would end the door's line or move its cursor.
-    const auto byte = *code < 32 || *code == 127 ? std::nullopt : UnicodeToCp437(*code);
+    const auto byte = UnicodeToCp437(*code);
     if (!byte) {
       error = std::string(what) + " holds a character the PC cannot show";
+      return std::nullopt;
+    }
+    // Bytes below 32 and 127 would end the door's line or move its cursor;
+    // the PC shows some as glyphs (the section sign is 21), so the byte is
+    // what is checked, not the character.
+    if (*byte < 32 || *byte == 127) {
+      error = std::string(what) + " holds a character that is a control byte on the PC";
       return std::nullopt;
     }
     bytes += static_cast<char>(*byte);

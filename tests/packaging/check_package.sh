@@ -115,7 +115,7 @@ done
 # Depends: the run-time packages, every one a real package of this system.
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for needed in lrzsz libncursesw6; do
+for needed in lrzsz libtinfo6; do
   [[ ",$depends," == *"$needed"* ]] || fail "Depends lacks $needed"
 done
 if [[ -x "$build/taviron-telnetd" && ",$depends," != *libtelnet* ]]; then

@@ -163,7 +163,10 @@ TEST(RecordWriter, RefusesFieldsOutOfShapeByName) {
        "--name has 36 characters; the record holds 35"},
       {"--name 'Euro €' --level 1 --minutes 1 .", "--name holds a character the PC cannot show"},
       {"--name \"$(printf 'a\\tb')\" --level 1 --minutes 1 .",
-       "--name holds a character the PC cannot show"},
+       "--name holds a character that is a control byte on the PC"},
+      // The PC shows byte 21 as the section sign: still a control byte on the line.
+      {"--city 'Art. 5 §' --name G --level 1 --minutes 1 .",
+       "--city holds a character that is a control byte on the PC"},
       {"--name \"$(printf '\\377')\" --level 1 --minutes 1 .", "--name is not valid UTF-8"},
       {"--name G --level 1 --minutes 1 --local --speed 2400 .",
        "--local and --speed are two different lines"},
