@@ -143,6 +143,31 @@ INSTANTIATE_TEST_SUITE_P(WebBrowser, WebBrowserKinds,
                                                                                : "Firefox";
                          });
 
+TEST(WebBrowser, TheStatusLineFollowsTheCallAndCallAgainCallsAgain) {
+  SampleBbs node(SampleBbs::Mode::Remote);
+  const fs::path downloads = node.Root() / "browser-downloads";
+  fs::create_directories(downloads);
+  ListeningAdapter adapter({"--web", "127.0.0.1:0", node.Door().string()});
+  BrowserCaller browser(downloads);
+  if (browser.Skipped()) GTEST_SKIP() << browser.SkipReason();
+  ASSERT_TRUE(browser.Ask("{\"op\":\"open\",\"url\":" + JsonString(Url(adapter)) + "}").Ok());
+  ASSERT_TRUE(browser.WaitText("Return to BBS").Ok());
+  auto answer = browser.Ask("{\"op\":\"look\"}");
+  ASSERT_TRUE(answer.Ok());
+  // Keys go to the terminal from the start, and the line says the node.
+  EXPECT_NE(answer.value.find("\"focused\":true"), std::string::npos) << answer.value;
+  EXPECT_NE(answer.value.find("\"state\":\"on-node\",\"node\":1"), std::string::npos)
+      << answer.value;
+  ASSERT_TRUE(browser.Type("7").Ok());
+  answer = browser.Ask("{\"op\":\"waitState\",\"state\":\"hung-up\",\"limitMs\":20000}");
+  ASSERT_TRUE(answer.Ok()) << answer.value;
+  ASSERT_TRUE(browser.Ask("{\"op\":\"click\",\"selector\":\"#call-again\"}").Ok());
+  answer = browser.Ask("{\"op\":\"waitState\",\"state\":\"on-node\",\"limitMs\":20000}");
+  ASSERT_TRUE(answer.Ok()) << answer.value;
+  answer = browser.WaitText("Return to BBS");
+  EXPECT_TRUE(answer.Ok()) << answer.value;
+}
+
 TEST(WebBrowser, NoUploadsEndsTheUploadPhaseAtOnce) {
   SampleBbs node(SampleBbs::Mode::Remote);
   Write(node.DriveC() / "FILES/COMM/SMALL.ZIP", EveryByte(20 * 1000, 3));
