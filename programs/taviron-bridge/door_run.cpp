@@ -17,6 +17,7 @@
 #include "layers/telnet/line_relay.h"
 #include "layers/telnet/pseudo_terminal.h"
 #include "layers/telnet/telnet_codec.h"
+#include "programs/taviron-bridge/offered_port.h"
 
 namespace taviron::bridge {
 
@@ -137,7 +138,11 @@ std::optional<LinePlan> PlanLine(const BridgeOptions& options, const HostCall& c
                                  std::string& error) {
   LinePlan plan;
   int socket = -1;
-  if (options.socketFd) {
+  if (!options.connectHost.empty()) {
+    // The host offers the line as a port, whatever its drop file says.
+    socket = ConnectToOfferedPort(options.connectHost, options.connectPort, error);
+    if (socket < 0) return std::nullopt;
+  } else if (options.socketFd) {
     socket = *options.socketFd;
   } else if (call.comm == CommType::Socket) {
     // A DOOR32.SYS handle that is none (ENiGMA writes -1) or no socket while
