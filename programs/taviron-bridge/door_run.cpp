@@ -181,7 +181,9 @@ std::optional<LinePlan> PlanLine(const BridgeOptions& options, const HostCall& c
     if ((socket < 0 || !IsSocket(socket)) && ::isatty(0)) {
       socket = -1;
     } else if (socket < 0) {
-      error = "the drop file hands over a socket without its handle; give it with --socket FD";
+      error =
+          "the drop file hands over a socket without its handle; give it with --socket FD, "
+          "or --connect HOST:PORT where the host offers a port (ENiGMA's {srvPort})";
       return std::nullopt;
     }
   }

@@ -243,20 +243,36 @@ TEST(BridgeEndToEnd, WwivChainWithTelnetCarriesADownload) {
   EXPECT_EQ(FileBytes(dropFile), Lines(expected, "\n"));
 }
 
-// A socket caller who drops the line: the door is told as of a hang-up, ends
-// writing its counters, and the bridge ends with 0.
+// A socket caller who drops the line, on a socket the host hands over or on
+// one the bridge connected to (ENiGMA's io: socket, whose disconnect watch
+// can miss the hang-up): the door is told as of a hang-up, ends writing its
+// counters, the COM1 entry goes, and the bridge ends with 0.
 TEST(BridgeEndToEnd, ASocketCallerWhoHangsUpEndsTheDoorCleanly) {
-  HostedBbs bbs;
-  const fs::path dropFile = bbs.Host() / "DOOR.SYS";
-  const std::string hostText = Lines(SynchronetDoorSysOfTheSampleCaller(), "\r\n");
-  WriteFile(dropFile, hostText);
-  BridgeRun run({HostStart::Line::SocketDescriptor,
-                 9,
-                 {"--dropfile", dropFile.string(), "--socket=9", bbs.Door().string()}});
-  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << run.Caller().Screen().Dump();
-  run.HangUpCaller();
-  EXPECT_EQ(run.WaitForExit(), 0);
-  EXPECT_EQ(FileBytes(dropFile), hostText);
+  const struct {
+    const char* what;
+    HostStart::Line line;
+    std::vector<std::string> lineArguments;
+  } cases[] = {
+      {"a descriptor", HostStart::Line::SocketDescriptor, {"--socket=9"}},
+      {"a port the host offers", HostStart::Line::OfferedPort, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostedBbs bbs;
+    const fs::path dropFile = bbs.Host() / "DOOR.SYS";
+    const std::string hostText = Lines(SynchronetDoorSysOfTheSampleCaller(), "\r\n");
+    WriteFile(dropFile, hostText);
+    std::vector<std::string> arguments = {"--dropfile", dropFile.string()};
+    arguments.insert(arguments.end(), c.lineArguments.begin(), c.lineArguments.end());
+    arguments.push_back(bbs.Door().string());
+    BridgeRun run({c.line, 9, arguments});
+    ASSERT_TRUE(run.HasCaller());
+    ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << run.Caller().Screen().Dump();
+    run.HangUpCaller();
+    EXPECT_EQ(run.WaitForExit(), 0);
+    EXPECT_EQ(FileBytes(dropFile), hostText);
+    EXPECT_FALSE(fs::is_symlink(bbs.Door() / "COM1"));
+  }
 }
 
 // ENiGMA's io: stdio puts the door on a pseudo-terminal and still writes
@@ -374,6 +390,16 @@ TEST(BridgeEndToEnd, HostileDropFilesAreRefusedAndNothingIsWritten) {
   EXPECT_NE(refused.standardError.find("127.0.0.1:" + port + ": Connection refused"),
             std::string::npos)
       << refused.standardError;
+  // ENiGMA's io: socket without --connect: a DOOR32.SYS socket with no
+  // handle and no terminal. The refusal names both ways to give the line.
+  const fs::path door32 = bbs.Host() / "DOOR32.SYS";
+  WriteFile(door32, Lines({"2", "-1", "57600", "ENiGMA 1/2 BBS", "1", "Martin Eklund", "martin",
+                           "50", "60", "1", "1"},
+                          "\r\n"));
+  const Finished noHandle = RunBridgeToEnd({"--dropfile", door32.string(), bbs.Door()});
+  EXPECT_EQ(noHandle.exitCode, 1);
+  EXPECT_NE(noHandle.standardError.find("--connect HOST:PORT"), std::string::npos)
+      << noHandle.standardError;
   EXPECT_EQ(FileBytes(systemDir / "EXITINFO.BBS"), recordBefore);
   EXPECT_EQ(FileBytes(systemDir / "DORINFO1.DEF"), dropBefore);
 }
