@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev libvterm-dev libtelnet-dev lrzsz socat tmux clang
           libclang-rt-14-dev inetutils-telnet lintian dpkg-dev man-db groff-base
-          python3 clang-format)
+          python3 clang-format zssh)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,7 +6,8 @@
 namespace taviron::bridge {
 
 const char kBridgeUsage[] =
-    "usage: taviron-bridge --dropfile PATH [--socket FD] [--telnet] DOOR_DIR\n";
+    "usage: taviron-bridge --dropfile PATH [--socket FD] [--telnet [--charset utf-8|cp437|auto]]\n"
+    "                      DOOR_DIR\n";
 
 std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& args,
                                                 std::string& error) {
@@ -34,6 +35,15 @@ std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& 
       options.version = true;
     } else if (arg == "--telnet") {
       options.telnet = true;
+    } else if (arg == "--charset") {
+      const auto name = takeValue();
+      if (!name) return std::nullopt;
+      const auto charset = telnet::CharsetNamed(*name);
+      if (!charset) {
+        error = "--charset takes utf-8, cp437 or auto, not \"" + *name + "\"";
+        return std::nullopt;
+      }
+      options.charset = *charset;
     } else if (arg == "--dropfile") {
       const auto path = takeValue();
       if (!path) return std::nullopt;

@@ -1,10 +1,12 @@
 // The bridge's command line:
-//   taviron-bridge --dropfile PATH [--socket FD] [--telnet] DOOR_DIR
+//   taviron-bridge --dropfile PATH [--socket FD] [--telnet [--charset C]] DOOR_DIR
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "layers/telnet/caller_adaptations.h"
 
 namespace taviron::bridge {
 
@@ -12,6 +14,7 @@ struct BridgeOptions {
   std::string dropFile;
   std::optional<int> socketFd;
   bool telnet = false;
+  telnet::CharsetChoice charset = telnet::CharsetChoice::Auto;  // with --telnet
   std::string doorDir;
   bool help = false;
   bool version = false;

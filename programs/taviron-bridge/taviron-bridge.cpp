@@ -69,7 +69,10 @@ int main(int argc, char** argv) {
   if (!node) return Refuse("another call is using the door in " + options->doorDir, 1);
   if (!WriteDoorFiles(*door, call, error)) return Refuse(error, 1);
 
-  if (!RunDoorOnLine(options->doorDir, program, *plan, options->telnet, error)) {
+  const auto telnetCharset = options->telnet
+                                 ? std::optional<taviron::telnet::CharsetChoice>(options->charset)
+                                 : std::nullopt;
+  if (!RunDoorOnLine(options->doorDir, program, *plan, telnetCharset, error)) {
     return Refuse(error, 1);
   }
   if (!WriteBack(*host, *door, error)) return Refuse(error, 1);

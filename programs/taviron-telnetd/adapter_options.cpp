@@ -39,8 +39,8 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
       name = arg.substr(0, equals);
       value = std::string(arg.substr(equals + 1));
     }
-    const bool takesValue =
-        name == "--listen" || name == "--start" || name == "--max-calls" || name == "--start-limit";
+    const bool takesValue = name == "--listen" || name == "--start" || name == "--max-calls" ||
+                            name == "--start-limit" || name == "--charset";
     if (!optionsEnded && takesValue) {
       if (!value && i + 1 >= argc) {
         error = std::string(name) + " needs a value";
@@ -51,6 +51,13 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
         options.listen = *value;
       } else if (name == "--start") {
         options.startCommand = *value;
+      } else if (name == "--charset") {
+        const std::optional<telnet::CharsetChoice> charset = telnet::CharsetNamed(*value);
+        if (!charset) {
+          error = "--charset takes utf-8, cp437 or auto, not " + *value;
+          return std::nullopt;
+        }
+        options.charset = *charset;
       } else {
         const std::optional<int> number = PositiveNumber(*value);
         if (!number) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "layers/telnet/caller_adaptations.h"
+
 namespace taviron::telnetd {
 
 struct AdapterOptions {
@@ -14,6 +16,7 @@ struct AdapterOptions {
   std::string door;                // the door's program
   int maxCalls = 0;                // calls --listen serves at once; 0: twice the nodes
   int startLimitSeconds = 30;      // how long the start command may take
+  telnet::CharsetChoice charset = telnet::CharsetChoice::Auto;  // the callers' terminals'
 };
 
 // Parses argv; nothing (and a message in `error`) for a wrong command line.

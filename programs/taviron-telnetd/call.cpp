@@ -22,6 +22,7 @@
 
 #include "layers/process/node_lock.h"
 #include "layers/process/signal_pipe.h"
+#include "layers/telnet/caller_adaptations.h"
 #include "layers/telnet/line_relay.h"
 #include "layers/telnet/pseudo_terminal.h"
 #include "layers/telnet/telnet_codec.h"
@@ -140,6 +141,7 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   ::setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 
   telnet::TelnetCodec codec;
+  telnet::CallerAdaptations adaptations(options.charset);
   std::string greeting;
   codec.Greet(greeting);
   telnet::SendAll(out, greeting);
@@ -170,8 +172,8 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   bool callerGone = false;
   bool doorEnded = false;
   for (;;) {
-    const telnet::RelayEnd end =
-        telnet::RelayLine({caller.In(), caller.Out(), line->master, signals.Descriptor()}, &codec);
+    const telnet::RelayEnd end = telnet::RelayLine(
+        {caller.In(), caller.Out(), line->master, signals.Descriptor()}, &codec, &adaptations);
     if (end == telnet::RelayEnd::CallerClosed) {
       callerGone = true;
       break;

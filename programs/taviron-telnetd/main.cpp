@@ -15,7 +15,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: taviron-telnetd [--listen ADDRESS:PORT [--max-calls N]] [--start COMMAND\n"
-    "                       [--start-limit SECONDS]] NODE_DIR...\n";
+    "                       [--start-limit SECONDS]] [--charset utf-8|cp437|auto]\n"
+    "                       NODE_DIR...\n";
 
 }  // namespace
 
