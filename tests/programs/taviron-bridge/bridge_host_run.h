@@ -47,6 +47,9 @@ struct HostStart {
   std::vector<std::string> arguments;  // after the program's name
   // A socket line whose caller speaks telnet (through TelnetCallerLink).
   bool telnetCaller = false;
+  // The terminal type that caller's telnet program gives when asked; empty:
+  // it refuses to give one.
+  std::string terminalType;
 };
 
 class BridgeRun {

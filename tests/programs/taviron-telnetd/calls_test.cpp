@@ -291,6 +291,8 @@ TEST(TelnetCalls, AWrongCommandLineIsRefusedWithItsExitCode) {
       {{adapter, door, "--start"}, 2},                     // option without its value
       {{adapter, "--listen", "no-port-here", door}, 1},    // address without a port
       {{adapter, "--listen", "256.1.1.1:23", door}, 1},    // no such address
+      {{adapter, "--charset", "latin1", door}, 2},         // no such character set
+      {{adapter, "--charset=UTF-8", door}, 2},             // the names are lower case
       {{adapter, "--version"}, 0},
   };
   for (const Case& c : cases) {
