@@ -1,8 +1,10 @@
 // Spots a ZMODEM session in the bytes of one call, in either direction, so
 // that the relay's adaptations to the caller's terminal stand aside while a
 // transfer runs: from the first hex header ("**", ZDLE, "B") until the
-// session's "OO" after a ZFIN header, a cancel (five CAN in a row), or a
-// long silence on both sides.
+// session's "OO" after a ZFIN header, a byte after ZFIN that no closing
+// header or "OO" holds (the door's next screen, when the caller's program
+// lost the "OO", as lrzsz does on a pseudo-terminal), a cancel (five CAN in
+// a row), or a long silence on both sides.
 #pragma once
 
 #include <chrono>
@@ -24,7 +26,9 @@ class TransferSpotter {
   // all of them when nothing changed. The bytes taken belong to the side
   // that Running() gave before the call: a start's header still to the
   // terminal (its bytes are ASCII and ZDLE, which no adaptation changes),
-  // an end's last byte still to the transfer.
+  // an end's last byte still to the transfer, except for an end by a byte
+  // that cannot close a session: that byte is the terminal's, and is not
+  // taken (0 bytes are taken when it comes first).
   std::size_t Advance(std::string_view bytes, Instant now, bool fromCaller);
   // Whether a session is running (after the bytes scanned so far).
   bool Running() const { return running_; }
@@ -39,7 +43,9 @@ class TransferSpotter {
     int cancels = 0;          // CAN bytes in a row
     char previous = 0;
   };
-  bool Step(Direction& direction, char byte);
+  enum class Change { None, Started, EndedAfter, EndedBefore };
+  Change Step(Direction& direction, char byte);
+  void End();
 
   bool running_ = false;
   bool finishing_ = false;  // a ZFIN header has passed

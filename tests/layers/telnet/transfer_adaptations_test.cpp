@@ -98,6 +98,25 @@ TEST(TransferSpotting, EndsAfterTheClosingOOACancelOrASilence) {
     EXPECT_FALSE(spotter.Running());
   }
   {
+    // The caller's program lost its "OO" (lrzsz flushes its terminal right
+    // after it): the door's next screen ends the session, its first byte
+    // already the terminal's; the door's ZFIN sent again is still closing.
+    TransferSpotter spotter;
+    spotter.Advance(kZrinit, At(0), false);
+    spotter.Advance(kZfin, At(1), true);
+    spotter.Advance(kZfin + "\x11", At(1), false);
+    EXPECT_EQ(spotter.Advance(kZfin + "\x1b[2J", At(2), false), kZfin.size());
+    EXPECT_FALSE(spotter.Running());
+    spotter.Advance(kZrinit, At(3), false);
+    spotter.Advance(kZfin, At(3), false);
+    EXPECT_EQ(spotter.Advance("\x1b[2J", At(4), false), 0u) << "the ESC went to the transfer";
+    EXPECT_FALSE(spotter.Running());
+    // Before ZFIN any byte is the transfer's.
+    spotter.Advance(kZrinit, At(5), false);
+    EXPECT_EQ(spotter.Advance("\x1b[2J menu", At(5), false), 9u);
+    EXPECT_TRUE(spotter.Running());
+  }
+  {
     TransferSpotter spotter;
     spotter.Advance(kZrinit, At(0), false);
     EXPECT_EQ(spotter.Advance("data\x18\x18\x18\x18\x18\x08\x08", At(1), true), 9u);
@@ -220,6 +239,20 @@ TEST(CallerAdaptationsInATransfer, EveryByteOfBothDirectionsPassesAsItIs) {
   call.Caller("\x7f", 300);
   EXPECT_EQ(call.toCaller, "\x1b[2J\x1b[H");
   EXPECT_EQ(call.toDoor, "\b");
+}
+
+// An upload whose "OO" never came: the door's menu after it is adapted
+// again from its first byte.
+TEST(CallerAdaptationsInATransfer, TheDoorsNextScreenIsAdaptedWhenTheOOWasLost) {
+  Call call(CharsetChoice::Utf8);
+  call.adaptations.TerminalTypeKnown("xterm", At(0), call.toCaller);
+  call.Door(kZrinit, 1);
+  call.Caller("rz\r" + kZrqinit + EveryByte() + kZfin, 2);
+  call.Door(kZfin, 3);
+  call.toCaller.clear();
+  call.Door(kZfin + "\x1b[2J\xC4", 4);
+  EXPECT_FALSE(call.adaptations.TransferRunning());
+  EXPECT_EQ(call.toCaller, kZfin + "\x1b[2J\x1b[H\u2500");
 }
 
 TEST(CallerAdaptationsInATransfer, HeldKeysGoFirstOnTheCallersStartAndAreDroppedOnTheDoors) {
