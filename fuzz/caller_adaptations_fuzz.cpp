@@ -3,10 +3,10 @@
 // type; the rest is chunks, each a control byte (bit 6: from the caller;
 // bit 7: 50 ms pass first; low six bits: the chunk's length) and the chunk.
 // While a transfer runs on both sides of a chunk that cannot end one (no
-// 'O', no CAN), its bytes pass as they are; the door never gets more than the caller sent; the door's output
-// grows by at most what UTF-8 and the homing add; a deadline is always
-// there while the terminal is being found out, and once every wait has run
-// out the held keys all reach the door.
+// 'O', no CAN), its bytes pass as they are; the door never gets more than
+// the caller sent; the door's output grows by at most what UTF-8 and the
+// homing add; a deadline is always there while the terminal is being found
+// out, and once every wait has run out nothing is held any more.
 #include <chrono>
 #include <string>
 #include <string_view>
