@@ -12,7 +12,7 @@ command -v strace >/dev/null || { echo "count_writes: strace is not installed"; 
 cmake --build "$build" -j"$(nproc)" --target taviron-sample bench_door_timer >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/taviron-writes-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP_TRACE:-}" ] && cp "$work/trace" "$KEEP_TRACE"; rm -rf "$work"' EXIT
 "$build/taviron-sample" "$work/bbs" --remote >/dev/null
 cat >"$work/traced" <<TRACED
 #!/bin/sh
@@ -22,26 +22,27 @@ chmod +x "$work/traced"
 "$build/bench/bench_door_timer" screen "$work/traced" "$work/bbs/door" 1 >/dev/null
 
 # (-D: the door itself is the process the bench starts and stops.)
-# The line is the descriptor that opened COM1; reads of the caller's keys
-# mark where each screen starts.
+# The line is the descriptor that opened COM1; the caller's keys read from it
+# mark where each screen starts: "1" the area list, Space ends it, "6" the
+# locator's prompt, Return its first page, Space ends that. Writes to
+# descriptor 1 are the sysop's terminal.
 awk '
+  function key(k) { return $0 ~ "^read\\(" line ", \"" k "\"" }
   /openat\(.*COM1"/ { line = $NF + 0 }
-  line && $0 ~ "^read\\(" line "," && /"1"/ && stage == "menu" { stage = "areas" }
-  line && $0 ~ "^read\\(" line "," && /"\\r"/ && stage == "locator-prompt" { stage = "locator" }
-  line && $0 ~ "^read\\(" line "," && /"6"/ && stage == "between" { stage = "locator-prompt" }
-  line && $0 ~ "^write\\(" line "," {
-    bytes = $NF + 0
-    if (stage == "") stage = "menu"
-    count[stage]++; total[stage] += bytes
-    if (stage == "areas" && /Press <ENTER> to continue/) { stage = "between" }
-    if (stage == "locator" && /Press <ENTER> to continue/) { stage = "done" }
-  }
+  line && stage == "" { stage = "menu" }
+  line && stage == "menu" && key("1") { stage = "areas" }
+  line && stage == "areas" && key(" ") { stage = "between" }
+  line && stage == "between" && key("6") { stage = "prompt" }
+  line && stage == "prompt" && key("\\\\r") { stage = "locator" }
+  line && stage == "locator" && key(" ") { stage = "done" }
+  line && $0 ~ "^write\\(" line "," { count[stage]++; total[stage] += $NF + 0 }
+  line && /^write\(1,/ { console[stage]++ }
   END {
     n = split("menu areas locator", names, " ")
     for (i = 1; i <= n; i++) {
       s = names[i]
-      printf "%-8s %4d write() calls, %5d bytes (a queue written only when full: %d)\n",
-        s, count[s], total[s], int((total[s] + 511) / 512)
-      printf "RESULT writes_%s %d\nRESULT bytes_%s %d\n", s, count[s], s, total[s]
+      printf "%-8s %4d write() calls, %5d bytes (a queue written only when full: %d); console %d write() calls\n",
+        s, count[s], total[s], int((total[s] + 511) / 512), console[s]
+      printf "RESULT writes_%s %d\nRESULT bytes_%s %d\nRESULT console_writes_%s %d\n", s, count[s], s, total[s], s, console[s]
     }
   }' "$work/trace"

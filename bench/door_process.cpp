@@ -81,8 +81,8 @@ void PrintSpread(const char* name, const std::vector<double>& ms) {
               ms.size());
 }
 
-Door::Door(const std::string& program, const std::filesystem::path& directory)
-    : line_(OpenPty()), console_(OpenPty()) {
+Door::Door(const std::string& program, const std::filesystem::path& directory, bool headless)
+    : line_(OpenPty()), console_(headless ? Pty{} : OpenPty()) {
   // The caller's device end stays open here too, so the line stays up
   // while the door opens it.
   lineSlave_ = ::open(line_.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -99,7 +99,7 @@ Door::Door(const std::string& program, const std::filesystem::path& directory)
   if (pid_ < 0) Die("cannot fork");
   if (pid_ == 0) {
     ::setsid();
-    const int terminal = ::open(console_.slave.c_str(), O_RDWR);
+    const int terminal = ::open(headless ? "/dev/null" : console_.slave.c_str(), O_RDWR);
     for (int fd = 0; fd < 3; ++fd) ::dup2(terminal, fd);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", "xterm-256color", 1);
@@ -124,7 +124,7 @@ Door::~Door() {
     while (::waitpid(pid_, nullptr, WNOHANG) == 0) Pump(std::chrono::milliseconds(10));
   }
   HangUp();
-  ::close(console_.master);
+  if (console_.master >= 0) ::close(console_.master);
 }
 
 Clock::time_point Door::ArrivalOf(std::size_t offset) const {

@@ -41,8 +41,10 @@ void PrintSpread(const char* name, const std::vector<double>& ms);
 class Door {
  public:
   // Starts `program` in `directory`, whose COM1 entry is made to name the
-  // line; the console is a fresh 80x25 pseudo-terminal.
-  Door(const std::string& program, const std::filesystem::path& directory);
+  // line; the console is a fresh 80x25 pseudo-terminal, or, headless, no
+  // terminal at all (standard input and output on /dev/null, as under a host
+  // that gives the door none).
+  Door(const std::string& program, const std::filesystem::path& directory, bool headless = false);
   ~Door();
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;

@@ -9,6 +9,8 @@
 //   bench_door_timer hangup  DOOR DIR SECONDS  CPU at the main menu after the caller hung up
 //   bench_door_timer screen  DOOR DIR RUNS   a full page of the area list and of the
 //                                            locator, beside a replay of the same bytes
+//   bench_door_timer memory  DOOR DIR RUNS MINIMAL  anonymous PSS at the menu with the
+//                                            console and headless, beside the minimal program
 //   bench_door_timer capture DOOR DIR FILE   writes the door's first menu bytes to FILE
 #include <fcntl.h>
 #include <poll.h>
@@ -37,8 +39,9 @@ struct Starts {
   std::vector<double> firstByte, menuTitle, menuDone;
 };
 
-void StartOnce(const std::string& program, const std::filesystem::path& dir, Starts& starts) {
-  Door d(program, dir);
+void StartOnce(const std::string& program, const std::filesystem::path& dir, Starts& starts,
+               bool headless = false) {
+  Door d(program, dir, headless);
   if (d.AwaitLine(kMenuEnd) == std::string::npos) Die("no menu on the line from " + program);
   const std::size_t title = d.Line().find(kMenuTitle);
   starts.firstByte.push_back(Ms(d.ArrivalOf(0) - d.Exec()));
@@ -49,11 +52,14 @@ void StartOnce(const std::string& program, const std::filesystem::path& dir, Sta
 
 int StartUp(const std::string& door, const std::filesystem::path& dir, int runs,
             const std::string& minimal) {
-  Starts doorStarts, minimalStarts;
-  // Interleaved, so that both see the same phases of the machine's load.
+  Starts doorStarts, minimalStarts, headlessStarts, minimalHeadlessStarts;
+  // Interleaved, so that all see the same phases of the machine's load; the
+  // headless starts have no terminal at all, as under a host.
   for (int run = 0; run < runs; ++run) {
     StartOnce(door, dir, doorStarts);
     if (!minimal.empty()) StartOnce(minimal, dir, minimalStarts);
+    StartOnce(door, dir, headlessStarts, true);
+    if (!minimal.empty()) StartOnce(minimal, dir, minimalHeadlessStarts, true);
   }
   PrintSpread("exec to first line byte", doorStarts.firstByte);
   PrintSpread("exec to menu title on line", doorStarts.menuTitle);
@@ -71,6 +77,14 @@ int StartUp(const std::string& door, const std::filesystem::path& dir, int runs,
                 Percentile(doorStarts.firstByte, 50) / floor);
     std::printf("RESULT startup_whole_menu_ratio %.2f\n",
                 Percentile(doorStarts.menuDone, 50) / Percentile(minimalStarts.menuDone, 50));
+    PrintSpread("headless: exec to first byte", headlessStarts.firstByte);
+    PrintSpread("minimal headless: exec to first byte", minimalHeadlessStarts.firstByte);
+    std::printf("RESULT headless_first_byte_ms %.3f\n", Percentile(headlessStarts.firstByte, 50));
+    std::printf("RESULT minimal_headless_first_byte_ms %.3f\n",
+                Percentile(minimalHeadlessStarts.firstByte, 50));
+    std::printf(
+        "RESULT headless_first_byte_ratio %.2f\n",
+        Percentile(headlessStarts.firstByte, 50) / Percentile(minimalHeadlessStarts.firstByte, 50));
   }
   return 0;
 }
@@ -177,6 +191,46 @@ int Idle(const std::string& door, const std::filesystem::path& dir, double secon
   return 0;
 }
 
+// Private memory (anonymous PSS) at the main menu, with the sysop's console
+// on a terminal and headless (no terminal, as under a host), each beside the
+// minimal program started the same way; `runs` rounds, medians compared.
+int Memory(const std::string& door, const std::filesystem::path& dir, int runs,
+           const std::string& minimal) {
+  if (minimal.empty()) Die("memory needs the minimal program");
+  struct Kind {
+    const char* name;
+    const std::string* program;
+    bool headless;
+    std::vector<double> anon, pss;
+  };
+  Kind kinds[] = {{"door_console", &door, false, {}, {}},
+                  {"door_headless", &door, true, {}, {}},
+                  {"minimal_console", &minimal, false, {}, {}},
+                  {"minimal_headless", &minimal, true, {}, {}}};
+  for (int run = 0; run < runs; ++run) {
+    for (Kind& kind : kinds) {
+      Door d(*kind.program, dir, kind.headless);
+      if (d.AwaitLine(kMenuEnd) == std::string::npos) Die("no menu on the line");
+      // The console is drawn at the first wait.
+      d.Settle(milliseconds(500));
+      kind.anon.push_back(static_cast<double>(RollupKb(d.Pid(), "Pss_Anon:")));
+      kind.pss.push_back(static_cast<double>(RollupKb(d.Pid(), "Pss:")));
+    }
+  }
+  for (const Kind& kind : kinds) {
+    std::printf("%-17s anonymous PSS median %.0f kB (%.0f to %.0f), PSS %.0f kB\n", kind.name,
+                Percentile(kind.anon, 50), Percentile(kind.anon, 0), Percentile(kind.anon, 100),
+                Percentile(kind.pss, 50));
+    std::printf("RESULT %s_pss_anon_kb %.0f\n", kind.name, Percentile(kind.anon, 50));
+    std::printf("RESULT %s_pss_kb %.0f\n", kind.name, Percentile(kind.pss, 50));
+  }
+  std::printf("RESULT console_pss_anon_ratio %.2f\n",
+              Percentile(kinds[0].anon, 50) / Percentile(kinds[2].anon, 50));
+  std::printf("RESULT headless_pss_anon_ratio %.2f\n",
+              Percentile(kinds[1].anon, 50) / Percentile(kinds[3].anon, 50));
+  return 0;
+}
+
 int Capture(const std::string& door, const std::filesystem::path& dir, const std::string& out) {
   Door d(door, dir);
   if (d.AwaitLine(kMenuEnd) == std::string::npos) Die("no menu on the line");
@@ -192,9 +246,10 @@ int Capture(const std::string& door, const std::filesystem::path& dir, const std
 int main(int argc, char** argv) {
   using namespace taviron::bench;
   if (argc != 5 && argc != 6) {
-    std::fprintf(stderr,
-                 "usage: bench_door_timer startup|latency|idle|hangup|screen|capture DOOR DIR "
-                 "COUNT|FILE [MINIMAL]\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_door_timer startup|latency|idle|hangup|screen|memory|capture DOOR DIR "
+        "COUNT|FILE [MINIMAL]\n");
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
@@ -209,6 +264,7 @@ int main(int argc, char** argv) {
   if (mode == "hangup") return Idle(door, dir, count, true);
   if (mode == "screen") return ScreenPages(door, dir, static_cast<int>(count));
   if (mode == "capture") return Capture(door, dir, argv[4]);
+  if (mode == "memory") return Memory(door, dir, static_cast<int>(count), minimal);
   std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
   return 2;
 }

@@ -1,9 +1,10 @@
 // bench_nodes: N doors idle at the main menu on one host, beside N minimal
 // programs in the same run, for bench/nodes.sh.
-//   bench_nodes N DOOR MINIMAL ROOT [IDLE_SECONDS]
+//   bench_nodes N DOOR MINIMAL ROOT [IDLE_SECONDS [headless]]
 // ROOT/node1 ... ROOT/nodeN are N sample boards (their doors in nodeK/door), each
 // with its own node number and drop file; every program gets its own line
-// and console. Started one after another; once all wait at the menu: PSS per
+// and console (with "headless" no console: no terminal at all, as under a
+// host). Started one after another; once all wait at the menu: PSS per
 // program and in all (/proc/PID/smaps_rollup), CPU of all over the idle time,
 // and the start-up of the Nth (with N - 1 already running).
 #include <unistd.h>
@@ -30,12 +31,12 @@ struct Farm {
 };
 
 Farm RunFarm(const char* name, const std::string& program, const std::filesystem::path& root,
-             int count, double idleSeconds) {
+             int count, double idleSeconds, bool headless) {
   std::vector<std::unique_ptr<Door>> doors;
   Farm farm;
   for (int node = 1; node <= count; ++node) {
     doors.push_back(
-        std::make_unique<Door>(program, root / ("node" + std::to_string(node)) / "door"));
+        std::make_unique<Door>(program, root / ("node" + std::to_string(node)) / "door", headless));
     Door& d = *doors.back();
     const std::size_t end = d.AwaitLine(kMenuEnd);
     if (end == std::string::npos)
@@ -98,8 +99,8 @@ void Results(const char* name, const Farm& farm, int count) {
 
 int main(int argc, char** argv) {
   using namespace taviron::bench;
-  if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: bench_nodes N DOOR MINIMAL ROOT [IDLE_SECONDS]\n");
+  if (argc < 5 || argc > 7) {
+    std::fprintf(stderr, "usage: bench_nodes N DOOR MINIMAL ROOT [IDLE_SECONDS [headless]]\n");
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
@@ -107,9 +108,10 @@ int main(int argc, char** argv) {
   const std::string door = std::filesystem::absolute(argv[2]).string();
   const std::string minimal = std::filesystem::absolute(argv[3]).string();
   const std::filesystem::path root = std::filesystem::absolute(argv[4]);
-  const double idle = argc == 6 ? std::atof(argv[5]) : 30.0;
-  const Farm doors = RunFarm("door", door, root, count, idle);
-  const Farm floor = RunFarm("minimal", minimal, root, count, idle);
+  const double idle = argc >= 6 ? std::atof(argv[5]) : 30.0;
+  const bool headless = argc == 7 && std::string(argv[6]) == "headless";
+  const Farm doors = RunFarm("door", door, root, count, idle, headless);
+  const Farm floor = RunFarm("minimal", minimal, root, count, idle, headless);
   Results("door", doors, count);
   Results("minimal", floor, count);
   std::printf("RESULT pss_total_ratio %.2f\n", static_cast<double>(doors.pssKb) / floor.pssKb);

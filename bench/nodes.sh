@@ -5,7 +5,8 @@
 #   bench/nodes.sh N          uses build/ (BUILD_DIR=... for another; DOOR=... for
 #                             another build of the door beside the same tools)
 # Each door gets a sample board of its own (its own directory, node number,
-# drop file DORINFO<node>.DEF, line and console). IDLE_SECONDS changes the idle time.
+# drop file DORINFO<node>.DEF, line and console). IDLE_SECONDS changes the idle time;
+# HEADLESS=1 starts every program without a terminal (as under a host).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,4 +40,4 @@ echo "== $count doors, then $count minimal programs, ${idle_seconds}s idle each"
 results=$root/results
 ulimit -n 4096 2>/dev/null || true
 "$build/bench/bench_nodes" "$count" "$door" "$build/bench/minimal_door" "$root" \
-  "$idle_seconds" | tee "$results"
+  "$idle_seconds" ${HEADLESS:+headless} | tee "$results"

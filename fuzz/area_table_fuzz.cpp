@@ -28,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FileArea& area = table.Area(number);
     FUZZ_REQUIRE(area.name.size() <= 60);
     FUZZ_REQUIRE(area.path.size() <= 79);
-    const bool accessible = areas::AreaAccessible(fake.session, number);
+    const bool accessible = areas::AreaAccessible(area, fake.session.caller);
     if (accessible) FUZZ_REQUIRE(area.security <= fake.session.caller.securityLevel);
     // A caller holding every flag is refused only for the level.
     fake.session.caller.userFlags.bits = {0xFF, 0xFF, 0xFF, 0xFF};
-    FUZZ_REQUIRE(areas::AreaAccessible(fake.session, number) ==
+    FUZZ_REQUIRE(areas::AreaAccessible(area, fake.session.caller) ==
                  (area.security <= fake.session.caller.securityLevel));
     fake.session.caller.userFlags.bits = {};
   }

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(drop.portName.find('\n') == std::string::npos);
   FUZZ_REQUIRE(drop.lineSettings.find('\n') == std::string::npos);
 
+  const FailureMode standing = fake.session.failureMode;
   const bool opened =
       fuzz::Completes(fake.session, FailureMode::ModemError, startup::OpenCallerLine);
   const auto& requests = fake.machine.line.openRequests;
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!local) {
     FUZZ_REQUIRE(requests.front() == drop.portName + ":" + drop.lineSettings + ",rs,ds,RB5000");
   }
-  if (opened) FUZZ_REQUIRE(fake.session.failureMode == FailureMode::GeneralError);
+  // The opening's own mode ends with it.
+  if (opened) FUZZ_REQUIRE(fake.session.failureMode == standing);
   return 0;
 }

@@ -51,8 +51,11 @@ fi
 echo "Building into $build ..."
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=(taviron taviron-sample bimodem taviron-telnetd)
-# The sysop's console viewer, when this checkout has it.
-if cmake --build "$build" --target help 2>/dev/null | grep -q 'taviron-console'; then
+# The sysop's console viewer, when this checkout has it. The target list is
+# read whole before it is searched: grep -q stops at the first match, and
+# under pipefail the writer's SIGPIPE would make the test false.
+target_list=$(cmake --build "$build" --target help 2>/dev/null || true)
+if [[ "$target_list" == *taviron-console* ]]; then
   targets+=(taviron-console)
 fi
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}" >/dev/null
@@ -143,7 +146,8 @@ else
 fi
 tmux -L "$server" select-pane -t demo:0.0 -T "$sysop_title"
 # Most of the demo is typed as the caller.
-if tmux -L "$server" list-windows -t demo -F '#W' | grep -qx caller; then
+windows=$(tmux -L "$server" list-windows -t demo -F '#W')
+if grep -qx caller <<<"$windows"; then
   tmux -L "$server" select-window -t demo:caller
 else
   tmux -L "$server" select-pane -t demo:0.1

@@ -102,10 +102,9 @@ void ReadAreas(Session& session, platform::ByteFile& file) {
 // A file that is simply not there, in a system directory that is: the BBS
 // has no areas. Anything else that stops the opening (a file that is there
 // but cannot be read among them) is a real failure.
-bool IsMissingFile(Session& session, const std::string& fileName) {
-  const std::string& directory = session.config.systemDir;
-  auto& files = session.platform.files;
-  return files.IsDirectory(directory.empty() ? "\\" : directory) && !files.Exists(fileName);
+bool IsMissingFile(platform::FileSystem& files, const std::string& systemDir,
+                   const std::string& fileName) {
+  return files.IsDirectory(systemDir.empty() ? "\\" : systemDir) && !files.Exists(fileName);
 }
 
 }  // namespace
@@ -122,6 +121,7 @@ void SizeTables(Session& session) {
   session.areas.capacity = capacity;
   session.areas.count = 0;
   session.areas.rows.clear();
+  session.areas.loadedFrom.reset();
   session.downloads.count = 0;
   session.downloads.entries.clear();
   session.selectableMarks.clear();
@@ -131,25 +131,37 @@ void LoadAreaTable(Session& session) {
   session.areas.count = 0;
   const std::string fileName = session.config.systemDir + "\\FLSEARCH.BBS";
   auto file = session.platform.files.OpenBytes(fileName, false);
-  if (file) {
+  AreaTable& table = session.areas;
+  const std::optional<platform::FileStamp> stamp =
+      file ? file->Stamp() : std::optional<platform::FileStamp>{};
+  if (stamp && stamp == table.loadedFrom) {
+    // The file is as the rows were read from it: reading it again would
+    // give the same rows and count.
+    table.count = table.loadedCount;
+    file.reset();
+  } else if (file) {
+    table.loadedFrom.reset();
+    // Once the file is open, a read that fails only raises the flag.
     const FailureModeScope reading(session, FailureMode::FlagAndContinue);
     ReadAreas(session, *file);
     file.reset();
-  } else if (!IsMissingFile(session, fileName)) {
-    // Under the mode in force: returns only under FlagAndContinue, and then
+    table.loadedFrom = stamp;
+    table.loadedCount = table.count;
+  } else if (!IsMissingFile(session.platform.files, session.config.systemDir, fileName)) {
+    // Under the standing mode: GeneralError shows the error screen; under the
+    // FlagAndContinue that a download check leaves standing this returns, and
     // the table stays empty.
     Fail(session);
   }
   session.readErrorFlag = false;
-  // A FlagAndContinue that the download check left in force ends here too.
-  SetFailureMode(session, FailureMode::GeneralError);
+  // The load's last step, whatever stood before it (see area_table.h).
+  SetStandingFailureMode(session, FailureMode::GeneralError);
 }
 
-bool AreaAccessible(const Session& session, int areaNumber) {
-  const FileArea& area = session.areas.Area(areaNumber);
-  if (area.security > session.caller.securityLevel) return false;
+bool AreaAccessible(const FileArea& area, const CallerRecord& caller) {
+  if (area.security > caller.securityLevel) return false;
   for (std::size_t set = 0; set < area.flags.bits.size(); ++set) {
-    const unsigned missing = area.flags.bits[set] & ~session.caller.userFlags.bits[set];
+    const unsigned missing = area.flags.bits[set] & ~caller.userFlags.bits[set];
     if (missing != 0) return false;
   }
   return true;

@@ -9,7 +9,14 @@ namespace taviron::areas {
 // memory available: one row per 384 bytes, within 1 to 32767. The tables
 // start empty and hold only the rows the loads fill.
 void SizeTables(Session& session);
+// Loads FLSEARCH.BBS into the AreaTable. A file that cannot be opened fails
+// under the standing mode; once it is open, a read that fails only raises the
+// flag. The load ends with the flag clear and GeneralError as the standing
+// mode: a FlagAndContinue that a download check left standing (see
+// transfer/admission.h) lasts until here.
 void LoadAreaTable(Session& session);
-bool AreaAccessible(const Session& session, int areaNumber);
+// Whether the caller may use the area: its security level is not above the
+// caller's, and the caller holds every flag it asks for.
+bool AreaAccessible(const FileArea& area, const CallerRecord& caller);
 
 }  // namespace taviron::areas

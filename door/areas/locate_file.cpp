@@ -86,7 +86,7 @@ void LocateFile(Session& session) {
 
   Pager pager(session);
   for (int number = 1; number <= session.areas.count; ++number) {
-    if (!AreaAccessible(session, number)) continue;
+    if (!AreaAccessible(session.areas.Area(number), session.caller)) continue;
     if (!ListArea(session, pager, number, pattern)) return;
   }
   dual_console::SetColour(session, dual_console::kPrompt);

@@ -56,7 +56,7 @@ void ListAreas(Session& session) {
     marks.resize(static_cast<std::size_t>(session.areas.count), false);
   }
   for (int number = 1; number <= session.areas.count; ++number) {
-    const bool accessible = AreaAccessible(session, number);
+    const bool accessible = AreaAccessible(session.areas.Area(number), session.caller);
     marks[static_cast<std::size_t>(number - 1)] = accessible;
     if (accessible) {
       dual_console::DrainOutput(session);

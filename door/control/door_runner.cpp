@@ -16,16 +16,18 @@ namespace taviron::startup {
 
 namespace {
 
-// Reads one file under the mode whose error screen names it.
+// Reads one file under the mode whose error screen names it; the standing
+// mode is in force again after it.
 void ReadUnder(Session& session, FailureMode mode, void (*read)(Session&)) {
   const FailureModeScope reading(session, mode);
   read(session);
 }
 
-// Start-up after the sizing of the tables; each file is read under the mode
-// whose error screen names it. Returns only if the main menu ever came back.
+// Start-up after the sizing of the tables: GeneralError stands from here on,
+// and each file is read under the mode whose error screen names it. Returns
+// only if the main menu ever came back.
 void StartUp(Session& session, const DoorParts& parts) {
-  SetFailureMode(session, FailureMode::GeneralError);
+  SetStandingFailureMode(session, FailureMode::GeneralError);
   session.clock.minutesUsed = -1;
   session.platform.screen.SelectPages(0, 0);
   ReadUnder(session, FailureMode::ConfigFileError, ReadDoorConfig);

@@ -15,6 +15,7 @@ namespace taviron::startup {
 struct DoorParts {
   // Sizes the AreaTable and the DownloadList; nothing is sized when empty.
   std::function<void(Session&)> sizeTables;
+  // The main menu's items in the order they are drawn.
   MenuItems menu;
 };
 

@@ -1,8 +1,7 @@
-// The main menu: its drawing (with the local-only box on a saved page) and
-// the key loop that dispatches the seven items and the sysop's hot keys.
+// The main menu: its drawing from the table of items (with the local-only box
+// on a saved page) and the key loop that dispatches the items.
 #include "door/control/main_menu.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -12,22 +11,6 @@
 namespace taviron::startup {
 
 namespace {
-
-struct MenuLine {
-  int row;
-  std::string_view digit;
-  std::string_view text;
-};
-
-constexpr std::array<MenuLine, 7> kMenuLines = {{
-    {6, "1", "Select files from available file areas (DL)"},
-    {8, "2", "Start BiModem transfers             (UL/DL)"},
-    {10, "3", "Yell to SysOp"},
-    {12, "4", "Help"},
-    {14, "5", "Statistics"},
-    {16, "6", "Locate a File"},
-    {18, "7", "Return to BBS"},
-}};
 
 // The title centred in a bar that fills the first row exactly.
 std::string TitleBar() {
@@ -72,18 +55,17 @@ void ShowLocalBox(Session& session) {
   screen.CopyPage(1, 0);
 }
 
-const std::function<void(Session&)>* RedrawingItem(const MenuItems& items, std::string_view key) {
-  if (key == "1") return &items.selectDownloads;
-  if (key == "2") return &items.checkDownloadAdmission;
-  if (key == "4") return &items.showHelp;
-  if (key == "5") return &items.showStatistics;
-  if (key == "6") return &items.locateFile;
+// The item whose key was pressed; none for a key of no item.
+const MenuItem* ItemFor(std::span<const MenuItem> items, std::string_view key) {
+  for (const MenuItem& item : items) {
+    if (key.size() == 1 && key[0] == item.key) return &item;
+  }
   return nullptr;
 }
 
 }  // namespace
 
-void DrawMainMenu(Session& session) {
+void DrawMainMenu(Session& session, std::span<const MenuItem> items) {
   session.screenTag = ScreenTag::MainMenu;
   dual_console::SetColour(session, dual_console::kMenuHeading);
   dual_console::ClearBoth(session);
@@ -95,16 +77,16 @@ void DrawMainMenu(Session& session) {
   dual_console::PrintAt(session, 3, 29, "SELECT THINGS TO DO:", dual_console::kSameLine);
 
   dual_console::SetColour(session, dual_console::kMenuBrackets);
-  for (const auto& line : kMenuLines) {
-    dual_console::PrintAt(session, line.row, 10, "< >", dual_console::kSameLine);
+  for (const MenuItem& item : items) {
+    dual_console::PrintAt(session, item.row, 10, "< >", dual_console::kSameLine);
   }
   dual_console::SetColour(session, dual_console::kMenuDigits);
-  for (const auto& line : kMenuLines) {
-    dual_console::PrintAt(session, line.row, 11, line.digit, dual_console::kSameLine);
+  for (const MenuItem& item : items) {
+    dual_console::PrintAt(session, item.row, 11, {&item.key, 1}, dual_console::kSameLine);
   }
   dual_console::SetColour(session, dual_console::kMenuText);
-  for (const auto& line : kMenuLines) {
-    dual_console::PrintAt(session, line.row, 14, line.text, dual_console::kSameLine);
+  for (const MenuItem& item : items) {
+    dual_console::PrintAt(session, item.row, 14, item.text, dual_console::kSameLine);
   }
 
   // ShowStatusLine steps on before it draws: from the layout before the
@@ -115,31 +97,16 @@ void DrawMainMenu(Session& session) {
   ShowLocalBox(session);
 }
 
-void MainMenu(Session& session, const MenuItems& items) {
+void MainMenu(Session& session, std::span<const MenuItem> items) {
   for (;;) {
-    DrawMainMenu(session);
+    DrawMainMenu(session, items);
     bool redraw = false;
     while (!redraw) {
       session.screenTag = ScreenTag::MainMenu;
-      const std::string key = dual_console::WaitForKey(session);
-      if (dual_console::IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
-      if (dual_console::IsF1(key)) {
-        dual_console::ShowStatusLine(session);
-      } else if (const auto* item = RedrawingItem(items, key)) {
-        if (*item) {
-          (*item)(session);
-          redraw = true;
-        }
-      } else if (key == "3") {
-        if (items.yellToSysop) {
-          session.wantsChat = true;
-          dual_console::RedrawStatusLine(session);
-          items.yellToSysop(session);
-          dual_console::RedrawStatusLine(session);
-        }
-      } else if (key == "7") {
-        EndSession(session, EndReason::NormalEnd);
-      }
+      const MenuItem* item = ItemFor(items, dual_console::WaitForChoice(session));
+      if (item == nullptr || !item->action) continue;
+      item->action(session);
+      redraw = item->after == AfterItem::RedrawMenu;
     }
   }
 }

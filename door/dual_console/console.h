@@ -40,6 +40,9 @@ std::string PollKey(Session& session);
 // The key loop's wait: passes of RefreshTimeLeft, CheckClock and PollKey,
 // with AwaitInput between them, until a key comes.
 std::string WaitForKey(Session& session);
+// WaitForKey with the sysop's hot keys acted on as they come (see
+// TakeHotKey): the first key that is not one of them.
+std::string WaitForChoice(Session& session);
 // Waits for Enter, or for Space as well under kEnterOrSpace; the sysop's hot
 // keys work meanwhile.
 EnterAnswer WaitForEnter(Session& session, EnterKeys keys);
@@ -83,9 +86,14 @@ void ShowBoth(Session& session, std::string_view text, bool endLine);
 // Clears the local screen and, in RemoteMode, sends kClearScreen.
 void ClearBoth(Session& session);
 
-// Hot keys from the local keyboard.
+// The sysop's hot keys, from the local keyboard only: Alt-H hangs up, F1
+// steps the status row on to its next layout.
 bool IsAltH(std::string_view key);
 bool IsF1(std::string_view key);
+bool IsHotKey(std::string_view key);
+// Acts on a hot key: Alt-H ends the session, F1 shows the next status row.
+// False, with nothing done, for any other key.
+bool TakeHotKey(Session& session, std::string_view key);
 
 // Blocks until a key or a line byte waits, or until the clock's minute changes
 // (worked out from the seconds of the time of day, so at most a minute).

@@ -1,5 +1,5 @@
-// Key input from both sides: one poll, the wait for a key, the hot keys and
-// the Enter wait.
+// Key input from both sides: one poll, the wait for a key, the sysop's hot
+// keys (the one place that knows what they do) and the Enter wait.
 
 #include <cstdint>
 #include <optional>
@@ -49,7 +49,7 @@ std::string PollKey(Session& session) {
   // hot keys: otherwise a line that keeps sending (noise, a flood) would lock
   // the sysop out of hanging up. The caller's byte then waits for the next poll.
   std::string local = ReadLocalKey(session);
-  if (IsAltH(local) || IsF1(local)) return local;
+  if (IsHotKey(local)) return local;
   if (auto remote = TakeLineByte(session)) return std::string(1, static_cast<char>(*remote));
   return local;
 }
@@ -70,15 +70,27 @@ bool IsAltH(std::string_view key) {
 bool IsF1(std::string_view key) {
   return IsExtended(key, platform::kScanF1);
 }
+bool IsHotKey(std::string_view key) {
+  return IsAltH(key) || IsF1(key);
+}
+
+bool TakeHotKey(Session& session, std::string_view key) {
+  if (IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
+  if (!IsF1(key)) return false;
+  ShowStatusLine(session);
+  return true;
+}
+
+std::string WaitForChoice(Session& session) {
+  for (;;) {
+    std::string key = WaitForKey(session);
+    if (!TakeHotKey(session, key)) return key;
+  }
+}
 
 EnterAnswer WaitForEnter(Session& session, EnterKeys keys) {
   for (;;) {
-    const std::string key = WaitForKey(session);
-    if (IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
-    if (IsF1(key)) {
-      ShowStatusLine(session);
-      continue;
-    }
+    const std::string key = WaitForChoice(session);
     if (key == "\r") return kAnswerEnter;
     if (key == " " && keys == kEnterOrSpace) return kAnswerSpace;
   }

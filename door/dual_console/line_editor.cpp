@@ -93,13 +93,12 @@ std::string EditLine(Session& session, int maxLength, std::string_view refusedSe
 
     // The hot keys are looked for in the local key even when a caller's byte
     // came in the same pass and is the one dealt with below.
-    if (IsF1(keys.local)) {
-      ShowStatusLine(session);
+    if (TakeHotKey(session, keys.local)) {
+      // The status row took the colours and the cursor: back to the field.
       FieldColours(session);
       screen.MoveCursor(fieldRow, static_cast<int>(text.size()) + 1);
       FieldCursorOn(screen);
     }
-    if (IsAltH(keys.local)) EndSession(session, EndReason::SysopHangUp);
 
     const std::string key = keys.Winner();
     if (key[0] == kEnter) {

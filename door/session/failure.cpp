@@ -15,18 +15,20 @@ void Fail(Session& session) {
   throw FailureRaised{session.failureMode};
 }
 
-void SetFailureMode(Session& session, FailureMode mode) {
+void SetStandingFailureMode(Session& session, FailureMode mode) {
   session.failureMode = mode;
 }
 
 FailureModeScope::FailureModeScope(Session& session, FailureMode mode)
-    : session_(session), exceptionsAtStart_(std::uncaught_exceptions()) {
-  SetFailureMode(session_, mode);
+    : session_(session),
+      before_(session.failureMode),
+      exceptionsAtStart_(std::uncaught_exceptions()) {
+  session_.failureMode = mode;
 }
 
 FailureModeScope::~FailureModeScope() {
   if (std::uncaught_exceptions() == exceptionsAtStart_) {
-    SetFailureMode(session_, FailureMode::GeneralError);
+    session_.failureMode = before_;
   }
 }
 

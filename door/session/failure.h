@@ -7,9 +7,14 @@
 // which then closes everything without a final screen.
 //
 // A step puts its mode in force in one of two ways, so that the mode in force
-// is read where it changes: FailureModeScope for the steps after which the
-// door's ordinary mode, GeneralError, is in force again, and SetFailureMode
-// for a mode that stays in force for the steps that follow.
+// is read where it changes. FailureModeScope is a step's own mode: in force
+// for the scope, with the mode that stood before it back after it, so that a
+// step never ends another's mode. SetStandingFailureMode changes the standing
+// mode, the one that stays in force across calls until the next change; only
+// three steps do that, each saying so where it does: start-up (GeneralError),
+// the download check (FlagAndContinue from its reading of LIMITS.BBS on, left
+// standing when it returns) and the loading of the areas (GeneralError at its
+// end, which ends what a download check left).
 #pragma once
 
 namespace taviron {
@@ -47,12 +52,12 @@ struct CallerRefused {};
 // Hands a failure to the mode in force. Returns only under FlagAndContinue.
 void Fail(Session& session);
 
-// Puts `mode` in force from here on.
-void SetFailureMode(Session& session, FailureMode mode);
+// Makes `mode` the standing mode: in force from here on, across calls.
+void SetStandingFailureMode(Session& session, FailureMode mode);
 
-// Puts `mode` in force until the end of the scope, and GeneralError after it.
-// A failure that unwinds the scope leaves `mode` in force: it is the mode the
-// failure was raised under.
+// Puts `mode` in force until the end of the scope, and the mode in force
+// before it after it. A failure that unwinds the scope leaves `mode` in force:
+// it is the mode the failure was raised under.
 class FailureModeScope {
  public:
   FailureModeScope(Session& session, FailureMode mode);
@@ -62,6 +67,7 @@ class FailureModeScope {
 
  private:
   Session& session_;
+  FailureMode before_;
   int exceptionsAtStart_;
 };
 

@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "layers/platform/files.h"
 
 namespace taviron {
 
@@ -75,6 +78,10 @@ struct AreaTable {
   // Rows of the largest load so far; rows[n - 1] is area n. Rows past count
   // keep what an earlier, longer load put there, as the fixed table did.
   std::vector<FileArea> rows;
+  // The stamp of FLSEARCH.BBS at the load that filled the rows, and that
+  // load's count: a load of the same file again reads nothing.
+  std::optional<platform::FileStamp> loadedFrom;
+  int loadedCount = 0;
   FileArea& Area(int number) { return rows[static_cast<std::size_t>(number - 1)]; }
   const FileArea& Area(int number) const { return rows[static_cast<std::size_t>(number - 1)]; }
 };

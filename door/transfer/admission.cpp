@@ -62,9 +62,9 @@ void ListFile(Session& session, const std::string& directory, const std::string&
               Listing& listing) {
   ++listing.matchedFiles;
   auto length = session.platform.files.FileLength(directory + name);
-  // Under the mode in force when the check starts: GeneralError shows the
-  // error screen; the FlagAndContinue that an earlier check left in force
-  // (see PassesRules) lists the file as empty.
+  // Under the standing mode: GeneralError shows the error screen; the
+  // FlagAndContinue that an earlier check left standing (see PassesRules)
+  // lists the file as empty.
   if (!length) Fail(session);
   const long long bytes = length ? static_cast<long long>(*length) : 0;
   dual_console::SetColour(session, dual_console::kFileName);
@@ -163,11 +163,8 @@ void ShowConfirmation(Session& session) {
 // Enter and "!" run the transfer, "a" aborts; the sysop's hot keys work too.
 void AwaitConfirmation(Session& session) {
   for (;;) {
-    const std::string key = dual_console::WaitForKey(session);
-    if (dual_console::IsAltH(key)) EndSession(session, EndReason::SysopHangUp);
-    if (dual_console::IsF1(key)) {
-      dual_console::ShowStatusLine(session);
-    } else if (key == "\r" || key == "!") {
+    const std::string key = dual_console::WaitForChoice(session);
+    if (key == "\r" || key == "!") {
       session.logoffAfterDownload = key == "!";
       RunBiModemTransfer(session);
       return;
@@ -193,8 +190,8 @@ bool PassesRules(Session& session) {
   // From the reading of LIMITS.BBS on, a failure raises ReadErrorFlag and is
   // passed over: in the rest of this check, in the transfer and the writing
   // of the caller's counters, and back in the main menu until the next load
-  // of the areas puts GeneralError in force again.
-  SetFailureMode(session, FailureMode::FlagAndContinue);
+  // of the areas puts GeneralError back. The check leaves it standing.
+  SetStandingFailureMode(session, FailureMode::FlagAndContinue);
   const RatioFactors factors = ReadRatioFactors(session.platform.files, session.config.systemDir,
                                                 session.caller.securityLevel);
   // The transfer starts with the flag clear: what the listing passed over
@@ -222,8 +219,8 @@ bool PassesRules(Session& session) {
 void CheckDownloadAdmission(Session& session) {
   SetUpScreen(session);
   // With nothing selected the caller only uploads: no listing, no rules,
-  // and the transfer runs under the mode in force, GeneralError unless an
-  // earlier check left FlagAndContinue.
+  // and the transfer runs under the standing mode, GeneralError unless an
+  // earlier check left FlagAndContinue standing.
   if (session.downloads.count > 0 && !PassesRules(session)) return;
   ShowConfirmation(session);
   AwaitConfirmation(session);

@@ -38,6 +38,17 @@ class TextReader {
   std::string lastLine_;
 };
 
+// What tells a file's contents apart without reading them: a file whose
+// stamp is the same as at an earlier opening holds the same bytes.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds, or whatever the platform counts
+  std::int64_t changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // A file opened as raw bytes, for reading or for reading and writing.
 class ByteFile {
  public:
@@ -50,6 +61,9 @@ class ByteFile {
   virtual bool Seek(std::uint64_t offset) = 0;
   virtual bool AtEnd() = 0;
   virtual std::optional<std::uint64_t> Length() = 0;
+  // The file's stamp; nothing when the platform cannot vouch that a later
+  // change would show in it (the file changed too recently).
+  virtual std::optional<FileStamp> Stamp() { return std::nullopt; }
 };
 
 class FileSystem {

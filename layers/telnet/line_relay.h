@@ -17,8 +17,9 @@ inline constexpr std::size_t kRelayQueueLimit = 64 * 1024;
 enum class RelayEnd { CallerClosed, DoorClosed, Stopped };
 
 // callerIn/callerOut may be the same socket. stopFd readable = stop (e.g. a
-// signalfd or a pidfd of the door); -1 for none. On stop, what the door has
-// already written to the master is drained and sent to the caller first.
+// signal pipe's descriptor or a pidfd of the door); -1 for none. On stop,
+// what the door has already written to the master is drained and sent to
+// the caller first.
 struct RelayEnds {
   int callerIn;
   int callerOut;

@@ -8,10 +8,12 @@
 // no terminal, writes a line per file to the system log.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "layers/command_line/command_line.h"
 #include "layers/file_layouts/transfer_log_line.h"
 #include "layers/platform/dos_path.h"
 #include "layers/platform/linux/linux_system_log.h"
@@ -35,23 +38,28 @@ using taviron::bbs_files::transfer_log::LogLine;
 
 namespace {
 
+namespace cl = taviron::command_line;
+
+constexpr char kProgram[] = "bimodem";
+
 constexpr const char* kUsage =
-    "usage: bimodem [/U @LIST] [--log=DOSPATH] [--line=DEVICE] [--uploads=DOSPATH] "
-    "[--wait=SECONDS] [--escape]\n";
+    "usage: bimodem [/U @LIST] [--log DOSPATH] [--line DEVICE] [--uploads DOSPATH] "
+    "[--wait SECONDS] [--escape]\n";
 
 constexpr const char* kHelp =
     "Sends the files of a transfer list to the caller with ZMODEM (lrzsz's sz), then\n"
     "receives the caller's uploads (rz), and appends a line per file moved to the log.\n"
     "\n"
     "  /U @LIST          the transfer list (a DOS path); without it nothing is sent\n"
-    "  --log=DOSPATH     the log to append to (C:\\BIMODEM\\BIMODEM.LOG)\n"
-    "  --line=DEVICE     the caller's line (the COM1 entry here, else /dev/ttyS0)\n"
-    "  --uploads=DOSPATH where uploads go (C:\\BBS\\UPLOADS)\n"
-    "  --wait=SECONDS    how long the caller's program may take to answer (30)\n"
+    "  --log DOSPATH     the log to append to (C:\\BIMODEM\\BIMODEM.LOG)\n"
+    "  --line DEVICE     the caller's line (the COM1 entry here, else /dev/ttyS0)\n"
+    "  --uploads DOSPATH where uploads go (C:\\BBS\\UPLOADS)\n"
+    "  --wait SECONDS    how long the caller's program may take to answer (30)\n"
     "  --escape          control characters escaped both ways (sz -e, rz -e), for\n"
     "                    a host that changes them on the line (LF to CR LF)\n"
-    "  --help            this text\n"
+    "  -h, --help        this text\n"
     "  --version         the program's version\n"
+    "Each option's value may also follow an equals sign (--wait=60).\n"
     "\n"
     "While it runs it shows its progress in rows 19 to 24 of the terminal on its\n"
     "standard output; when that is no terminal it writes a line per file, and its\n"
@@ -59,6 +67,9 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 when everything went, 1 when a file did not or nobody answered,\n"
     "2 for a wrong command line or a line that cannot be opened.\n";
+
+// The longest --wait: a day.
+constexpr long kLongestWait = 86400;
 
 struct Options {
   std::string list;  // DOS path of the transfer list, empty for none
@@ -74,28 +85,42 @@ struct Options {
   bool version = false;
 };
 
-std::optional<Options> Parse(int argc, char** argv) {
+std::optional<Options> Parse(int argc, char** argv, std::string& error) {
+  static constexpr cl::OptionSpec kSpecs[] = {
+      {"log", cl::Takes::Value},  {"line", cl::Takes::Value},     {"uploads", cl::Takes::Value},
+      {"wait", cl::Takes::Value}, {"escape", cl::Takes::Nothing}, cl::kHelpOption,
+      cl::kVersionOption};
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  if (!line) return std::nullopt;
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "/U" || arg == "/u") {
-      if (i + 1 >= argc || argv[i + 1][0] != '@') return std::nullopt;
-      options.list = argv[++i] + 1;
-    } else if (arg.starts_with("--log=")) {
-      options.log = arg.substr(6);
-    } else if (arg.starts_with("--line=")) {
-      options.line = arg.substr(7);
-    } else if (arg.starts_with("--uploads=")) {
-      options.uploads = arg.substr(10);
-    } else if (arg.starts_with("--wait=")) {
-      options.waitSeconds = std::max(1, std::atoi(arg.c_str() + 7));
-    } else if (arg == "--escape") {
-      options.escape = true;
-    } else if (arg == "--help") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
+  options.help = line->Has("help");
+  options.version = line->Has("version");
+  for (const cl::GivenOption& option : line->options) {
+    if (option.name == "log") options.log = option.value;
+    if (option.name == "line") options.line = option.value;
+    if (option.name == "uploads") options.uploads = option.value;
+    if (option.name == "escape") options.escape = true;
+    if (option.name == "wait") {
+      const auto seconds = cl::WholeNumber(option.value, 1, kLongestWait);
+      if (!seconds) {
+        error = "--wait takes whole seconds from 1 to " + std::to_string(kLongestWait) +
+                ", not \"" + option.value + "\"";
+        return std::nullopt;
+      }
+      options.waitSeconds = static_cast<int>(*seconds);
+    }
+  }
+  // The door's own form: "/U @LIST", as on DOS.
+  const std::vector<std::string>& words = line->operands;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if ((words[i] == "/U" || words[i] == "/u") && i + 1 < words.size() &&
+        words[i + 1].starts_with("@")) {
+      options.list = words[++i].substr(1);
+    } else if (words[i] == "/U" || words[i] == "/u") {
+      error = "/U needs @LIST";
+      return std::nullopt;
     } else {
+      error = "unexpected argument " + words[i];
       return std::nullopt;
     }
   }
@@ -230,7 +255,7 @@ int Transfer(const Options& options, Reporter& reporter) {
   }
   RawLine line(device);
   if (line.Descriptor() < 0) {
-    reporter.Message("cannot open the line " + device);
+    reporter.Message("cannot open the line " + device + ": " + std::strerror(errno));
     return 2;
   }
   const Run run{resolver, options, line.Descriptor(), resolver.Resolve(options.log), reporter};
@@ -253,20 +278,15 @@ int Transfer(const Options& options, Reporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::optional<Options> options = Parse(argc, argv);
-  if (!options) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  std::string error;
+  const std::optional<Options> options = Parse(argc, argv, error);
+  if (!options) return cl::RefuseCommandLine(kProgram, error, kUsage);
   if (options->help) {
     std::fputs(kUsage, stdout);
     std::fputs(kHelp, stdout);
     return 0;
   }
-  if (options->version) {
-    std::printf("bimodem %s\n", TAVIRON_VERSION);
-    return 0;
-  }
+  if (options->version) return cl::PrintVersion(kProgram);
   taviron::platform::linux_host::LinuxSystemLog log;
   const std::unique_ptr<Reporter> reporter = ReporterForStandardOutput(log);
   const int status = Transfer(*options, *reporter);

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -17,9 +19,12 @@ namespace taviron::bimodem {
 std::vector<Outgoing> ReadList(const platform::DosPathResolver& resolver,
                                const std::string& listDosPath, Reporter& reporter) {
   std::vector<Outgoing> files;
-  std::ifstream list(resolver.Resolve(listDosPath), std::ios::binary);
+  const std::string listPath = resolver.Resolve(listDosPath);
+  errno = 0;
+  std::ifstream list(listPath, std::ios::binary);
   if (!list) {
-    reporter.Message("cannot read the list " + listDosPath);
+    reporter.Message("cannot read the list " + listDosPath + " (" + listPath + ": " +
+                     std::strerror(errno != 0 ? errno : EIO) + ")");
     return files;
   }
   std::set<std::string> seen;
@@ -48,11 +53,14 @@ void AppendLog(const std::string& hostPath, const std::string& line, Reporter& r
       needsLineEnd = old.get() != '\n';
     }
   }
+  errno = 0;
   std::ofstream log(hostPath, std::ios::binary | std::ios::app);
   if (needsLineEnd) log << "\r\n";
   log << line;
   log.flush();
-  if (!log) reporter.Message("cannot write the log " + hostPath);
+  if (!log)
+    reporter.Message("cannot write the log " + hostPath + ": " +
+                     std::strerror(errno != 0 ? errno : EIO));
 }
 
 std::map<std::string, std::uintmax_t> Listing(const fs::path& directory) {

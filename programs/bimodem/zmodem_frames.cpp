@@ -112,6 +112,9 @@ void ZmodemFrames::Byte(unsigned char byte, std::vector<ZmodemEvent>& events) {
       }
       return;
     case State::HexHeader: {
+      // A line's flow control may fall among a header's bytes; the
+      // protocol's readers pass over it, and so does this one.
+      if (IsFlowControl(byte)) return;
       const int digit = HexDigit(byte);
       if (digit < 0) {
         state_ = byte == kPad ? State::Pad : State::Hunt;
@@ -129,6 +132,7 @@ void ZmodemFrames::Byte(unsigned char byte, std::vector<ZmodemEvent>& events) {
     }
     case State::BinHeader: {
       int value = byte;
+      if (IsFlowControl(byte)) return;  // also between ZDLE and the byte it escapes
       if (escaped_) {
         escaped_ = false;
         value = Unescaped(byte);

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "layers/command_line/command_line.h"
 #include "programs/taviron-areas/area_records.h"
 #include "programs/taviron-areas/area_text.h"
 
@@ -23,26 +26,55 @@ using namespace taviron::areas_file;
 namespace {
 
 constexpr int kRefused = 1;
-constexpr int kUsage = 2;
+// A file or directory that cannot be read or written, as for a wrong command line.
+constexpr int kFileProblem = 2;
 constexpr char kAreasName[] = "FLSEARCH.BBS";
 constexpr char kLimitsName[] = "LIMITS.BBS";
 
-void Usage(std::ostream& out) {
-  out << "usage: taviron-areas TEXTFILE DIR...\n"
-         "       taviron-areas --check TEXTFILE\n"
-         "       taviron-areas --list DIR\n"
-         "Writes FLSEARCH.BBS and LIMITS.BBS into each DIR from TEXTFILE (- for standard\n"
-         "input), or with --check only reads TEXTFILE; --list prints DIR's two files\n"
-         "in the text form. See taviron-areas(1).\n";
-}
+constexpr char kProgram[] = "taviron-areas";
+constexpr char kUsage[] =
+    "usage: taviron-areas TEXTFILE DIR...\n"
+    "       taviron-areas --check TEXTFILE\n"
+    "       taviron-areas --list DIR\n";
+constexpr char kHelp[] =
+    "Writes FLSEARCH.BBS and LIMITS.BBS into each DIR from TEXTFILE (- for standard\n"
+    "input). See taviron-areas(1).\n"
+    "  --check            only read TEXTFILE and say what is wrong in it\n"
+    "  --list             print DIR's two files in the text form\n"
+    "  -h, --help         this text\n"
+    "  --version          the program's version\n";
 
-std::optional<std::string> ReadWhole(const fs::path& path) {
+// The whole file; nothing, with the system's reason in `why`, when it
+// cannot be read.
+std::optional<std::string> ReadWhole(const fs::path& path, std::string& why) {
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) {
+    why = path.string() + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return std::nullopt;
+  }
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
+  if (in.bad()) {
+    why = path.string() + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return std::nullopt;
+  }
+  // A directory opens, then reads as nothing.
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    why = path.string() + ": " + std::strerror(EISDIR);
+    return std::nullopt;
+  }
   return bytes.str();
+}
+
+// Why `dir` is no directory to read or write the two files in, if it is not.
+std::optional<std::string> NoDirectory(const fs::path& dir) {
+  std::error_code error;
+  const fs::file_status status = fs::status(dir, error);
+  if (error) return dir.string() + ": " + error.message();
+  if (!fs::is_directory(status)) return dir.string() + ": not a directory";
+  return std::nullopt;
 }
 
 std::string Upper(std::string text) {
@@ -66,13 +98,15 @@ std::optional<fs::path> FindFile(const fs::path& dir, const std::string& name) {
 
 // Writes beside the old file and renames over it, so that a door starting
 // meanwhile reads either the old list or the new one, never half of one.
-bool WriteReplacing(const fs::path& path, const std::string& bytes) {
+bool WriteReplacing(const fs::path& path, const std::string& bytes, std::string& why) {
   const fs::path temporary = path.string() + ".new." + std::to_string(::getpid());
   {
+    errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
+      why = temporary.string() + ": " + std::strerror(errno != 0 ? errno : EIO);
       std::error_code ignored;
       fs::remove(temporary, ignored);
       return false;
@@ -80,28 +114,32 @@ bool WriteReplacing(const fs::path& path, const std::string& bytes) {
   }
   std::error_code error;
   fs::rename(temporary, path, error);
-  if (error) fs::remove(temporary, error);
-  return !error;
+  if (error) {
+    why = path.string() + ": " + error.message();
+    fs::remove(temporary, error);
+    return false;
+  }
+  return true;
 }
 
 int List(const fs::path& dir) {
-  std::error_code error;
-  if (!fs::is_directory(dir, error)) {
-    std::cerr << "taviron-areas: " << dir.string() << " is not a directory\n";
-    return kUsage;
+  if (const auto why = NoDirectory(dir)) {
+    std::cerr << "taviron-areas: " << *why << "\n";
+    return kFileProblem;
   }
   AreaList list;
   std::vector<std::string> problems;
   const auto readFile = [&](const char* name) -> std::optional<std::string> {
     const auto path = FindFile(dir, name);
     if (!path) return std::string();  // the door takes a missing file as empty
-    auto bytes = ReadWhole(*path);
-    if (!bytes) std::cerr << "taviron-areas: cannot read " << path->string() << "\n";
+    std::string why;
+    auto bytes = ReadWhole(*path, why);
+    if (!bytes) std::cerr << "taviron-areas: " << why << "\n";
     return bytes;
   };
   const auto areaBytes = readFile(kAreasName);
   const auto limitsBytes = readFile(kLimitsName);
-  if (!areaBytes || !limitsBytes) return kUsage;
+  if (!areaBytes || !limitsBytes) return kFileProblem;
 
   const auto areas = DecodeAreas(*areaBytes);
   list.areas = areas.records;
@@ -128,16 +166,17 @@ int List(const fs::path& dir) {
 
 int Write(const std::string& textFile, const std::vector<fs::path>& dirs) {
   std::optional<std::string> text;
+  std::string why;
   if (textFile == "-") {
     std::ostringstream in;
     in << std::cin.rdbuf();
     text = in.str();
   } else {
-    text = ReadWhole(textFile);
+    text = ReadWhole(textFile, why);
   }
   if (!text) {
-    std::cerr << "taviron-areas: cannot read " << textFile << "\n";
-    return kUsage;
+    std::cerr << "taviron-areas: " << (why.empty() ? "cannot read standard input" : why) << "\n";
+    return kFileProblem;
   }
   const ParsedText parsed = ParseAreaText(*text);
   for (const Problem& problem : parsed.problems)
@@ -151,43 +190,61 @@ int Write(const std::string& textFile, const std::vector<fs::path>& dirs) {
   // Every directory is checked before any is written, so that a mistyped one
   // does not leave the nodes with different lists.
   for (const fs::path& dir : dirs) {
-    std::error_code error;
-    if (!fs::is_directory(dir, error)) {
-      std::cerr << "taviron-areas: " << dir.string() << " is not a directory\n";
-      return kUsage;
+    if (const auto why = NoDirectory(dir)) {
+      std::cerr << "taviron-areas: " << *why << "\n";
+      return kFileProblem;
     }
   }
+  const auto count = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
   for (const fs::path& dir : dirs) {
     for (const auto& [name, bytes] :
          {std::pair{kAreasName, &areaBytes}, {kLimitsName, &limitsBytes}})
-      if (!WriteReplacing(dir / name, *bytes)) {
-        std::cerr << "taviron-areas: cannot write " << (dir / name).string() << "\n";
-        return kUsage;
+      if (!WriteReplacing(dir / name, *bytes, why)) {
+        std::cerr << "taviron-areas: " << why << "\n";
+        return kFileProblem;
       }
+    std::cout << "wrote " << count(parsed.list.areas.size(), "area", "areas") << " and "
+              << count(parsed.list.limits.size(), "limit", "limits") << " into " << dir.string()
+              << "\n";
   }
+  if (dirs.empty())
+    std::cout << textFile << ": " << count(parsed.list.areas.size(), "area", "areas") << " and "
+              << count(parsed.list.limits.size(), "limit", "limits") << ", nothing wrong\n";
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    Usage(std::cout);
+  namespace cl = taviron::command_line;
+  static constexpr cl::OptionSpec kSpecs[] = {{"check", cl::Takes::Nothing},
+                                              {"list", cl::Takes::Nothing},
+                                              cl::kHelpOption,
+                                              cl::kVersionOption};
+  std::string error;
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
+  if (line->Has("help")) {
+    std::cout << kUsage << kHelp;
     return 0;
   }
-  if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "taviron-areas " << TAVIRON_VERSION << "\n";
-    return 0;
+  if (line->Has("version")) return cl::PrintVersion(kProgram);
+  const std::vector<std::string>& operands = line->operands;
+  if (line->Has("check") && line->Has("list"))
+    return cl::RefuseCommandLine(kProgram, "--check and --list are two different uses", kUsage);
+  if (line->Has("list")) {
+    if (operands.size() != 1)
+      return cl::RefuseCommandLine(kProgram, "--list takes one DIR", kUsage);
+    return List(operands[0]);
   }
-  if (args.size() == 2 && args[0] == "--list") return List(args[1]);
-  const bool check = !args.empty() && args[0] == "--check";
-  const std::size_t first = check ? 1 : 0;
-  const bool fileGiven =
-      args.size() > first && (args[first] == "-" || !args[first].starts_with("-"));
-  if (!fileGiven || (check ? args.size() != 2 : args.size() < 2)) {
-    Usage(std::cerr);
-    return kUsage;
+  if (line->Has("check")) {
+    if (operands.size() != 1)
+      return cl::RefuseCommandLine(kProgram, "--check takes one TEXTFILE and no DIR", kUsage);
+    return Write(operands[0], {});
   }
-  return Write(args[first], {args.begin() + static_cast<std::ptrdiff_t>(first) + 1, args.end()});
+  if (operands.size() < 2)
+    return cl::RefuseCommandLine(kProgram, "TEXTFILE and at least one DIR are needed", kUsage);
+  return Write(operands[0], {operands.begin() + 1, operands.end()});
 }

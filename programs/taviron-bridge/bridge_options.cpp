@@ -1,7 +1,7 @@
-// Parses the bridge's command line; "--opt=value" and "--opt value" both work.
+// Parses the bridge's command line with the shared reader.
 #include "programs/taviron-bridge/bridge_options.h"
 
-#include "programs/taviron-bridge/drop_text.h"
+#include "layers/command_line/command_line.h"
 
 namespace taviron::bridge {
 
@@ -9,71 +9,62 @@ const char kBridgeUsage[] =
     "usage: taviron-bridge --dropfile PATH [--socket FD] [--telnet [--charset utf-8|cp437|auto]]\n"
     "                      DOOR_DIR\n";
 
+const char kBridgeHelp[] =
+    "Runs the door in DOOR_DIR for a BBS host: reads the host's drop file, writes the\n"
+    "door's EXITINFO.BBS and DORINFO<node>.DEF, runs the door on the caller's line\n"
+    "and writes back what the host reads.\n"
+    "  --dropfile PATH    the host's drop file: DOOR.SYS, DOOR32.SYS or DORINFOn.DEF\n"
+    "  --socket FD        the caller's socket, a descriptor the host passes\n"
+    "  --telnet           speak telnet on the socket (the host does not)\n"
+    "  --charset C        with --telnet, the caller's utf-8, cp437 or auto (auto)\n"
+    "  -h, --help         this text\n"
+    "  --version          the program's version\n";
+
 std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& args,
                                                 std::string& error) {
+  namespace cl = taviron::command_line;
+  static constexpr cl::OptionSpec kSpecs[] = {{"dropfile", cl::Takes::Value},
+                                              {"socket", cl::Takes::Value},
+                                              {"telnet", cl::Takes::Nothing},
+                                              {"charset", cl::Takes::Value},
+                                              cl::kHelpOption,
+                                              cl::kVersionOption};
+  const auto line = cl::Parse(args, kSpecs, error);
+  if (!line) return std::nullopt;
   BridgeOptions options;
-  std::vector<std::string> positional;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    std::optional<std::string> value;
-    if (arg.rfind("--", 0) == 0) {
-      const auto equals = arg.find('=');
-      if (equals != std::string::npos) {
-        value = arg.substr(equals + 1);
-        arg.resize(equals);
-      }
-    }
-    const auto takeValue = [&]() -> std::optional<std::string> {
-      if (value) return value;
-      if (i + 1 < args.size()) return args[++i];
-      error = arg + " needs a value";
-      return std::nullopt;
-    };
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "--telnet") {
+  options.help = line->Has("help");
+  options.version = line->Has("version");
+  if (options.help || options.version) return options;
+  for (const cl::GivenOption& option : line->options) {
+    if (option.name == "telnet") {
       options.telnet = true;
-    } else if (arg == "--charset") {
-      const auto name = takeValue();
-      if (!name) return std::nullopt;
-      const auto charset = telnet::CharsetNamed(*name);
+    } else if (option.name == "charset") {
+      const auto charset = telnet::CharsetNamed(option.value);
       if (!charset) {
-        error = "--charset takes utf-8, cp437 or auto, not \"" + *name + "\"";
+        error = "--charset takes utf-8, cp437 or auto, not \"" + option.value + "\"";
         return std::nullopt;
       }
       options.charset = *charset;
-    } else if (arg == "--dropfile") {
-      const auto path = takeValue();
-      if (!path) return std::nullopt;
-      options.dropFile = *path;
-    } else if (arg == "--socket") {
-      const auto text = takeValue();
-      if (!text) return std::nullopt;
-      const auto fd = Number(*text, 65535);
-      if (!fd || platform::Trim(*text, kBlanks) != *text) {
-        error = "--socket takes a descriptor number, not \"" + *text + "\"";
+    } else if (option.name == "dropfile") {
+      options.dropFile = option.value;
+    } else if (option.name == "socket") {
+      const auto fd = cl::WholeNumber(option.value, 0, 65535);
+      if (!fd) {
+        error = "--socket takes a descriptor number, not \"" + option.value + "\"";
         return std::nullopt;
       }
       options.socketFd = static_cast<int>(*fd);
-    } else if (arg.rfind("--", 0) == 0) {
-      error = "unknown option " + arg;
-      return std::nullopt;
-    } else {
-      positional.push_back(arg);
     }
   }
-  if (options.help || options.version) return options;
   if (options.dropFile.empty()) {
     error = "--dropfile PATH is missing";
     return std::nullopt;
   }
-  if (positional.size() != 1) {
+  if (line->operands.size() != 1) {
     error = "one DOOR_DIR is needed";
     return std::nullopt;
   }
-  options.doorDir = positional.front();
+  options.doorDir = line->operands.front();
   return options;
 }
 

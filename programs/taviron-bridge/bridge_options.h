@@ -25,5 +25,6 @@ std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& 
                                                 std::string& error);
 
 extern const char kBridgeUsage[];
+extern const char kBridgeHelp[];
 
 }  // namespace taviron::bridge

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "layers/command_line/command_line.h"
 #include "layers/platform/linux/linux_system_log.h"
 #include "layers/process/child_process.h"
 #include "layers/process/node_lock.h"
@@ -33,17 +34,16 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = ParseBridgeOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
+    const int status = Refuse(error, taviron::command_line::kWrongCommandLine);
     std::fputs(kBridgeUsage, stderr);
-    return Refuse(error, 2);
+    return status;
   }
   if (options->help) {
     std::fputs(kBridgeUsage, stdout);
+    std::fputs(kBridgeHelp, stdout);
     return 0;
   }
-  if (options->version) {
-    std::printf("taviron-bridge %s\n", TAVIRON_VERSION);
-    return 0;
-  }
+  if (options->version) return taviron::command_line::PrintVersion("taviron-bridge");
 
   auto host = ReadHostFiles(options->dropFile, error);
   if (!host) return Refuse(error, 1);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layers/command_line/command_line.h"
 #include "layers/platform/linux/files/write_all.h"
 #include "layers/platform/linux/terminal/cp437.h"
 #include "layers/process/child_process.h"
@@ -126,38 +127,38 @@ std::vector<std::string> FilesIn(const fs::path& directory) {
 
 }  // namespace
 
-constexpr const char* kUsage = "usage: taviron-caller LINE [--downloads DIR] [--uploads DIR]\n";
+constexpr char kProgram[] = "taviron-caller";
+constexpr char kUsage[] = "usage: taviron-caller [--downloads DIR] [--uploads DIR] LINE\n";
+constexpr char kHelp[] =
+    "A caller's terminal on LINE (a serial device or pseudo-terminal): shows the\n"
+    "door's ANSI screens, sends the keys typed, and answers ZMODEM with lrzsz.\n"
+    "  --downloads DIR    where received files go (default: the current directory)\n"
+    "  --uploads DIR      files offered when the door asks for uploads\n"
+    "  -h, --help         this text\n"
+    "  --version          the program's version\n";
 
 int main(int argc, char** argv) {
-  std::string device;
+  namespace cl = taviron::command_line;
+  static constexpr cl::OptionSpec kSpecs[] = {{"downloads", cl::Takes::Value},
+                                              {"uploads", cl::Takes::Value},
+                                              cl::kHelpOption,
+                                              cl::kVersionOption};
+  std::string error;
+  const auto given = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  if (!given) return cl::RefuseCommandLine(kProgram, error, kUsage);
+  if (given->Has("help")) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (given->Has("version")) return cl::PrintVersion(kProgram);
   fs::path downloads = fs::current_path();
   fs::path uploads;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--version") {
-      std::printf("taviron-caller %s\n", TAVIRON_VERSION);
-      return 0;
-    } else if (arg == "--help") {
-      std::fputs(kUsage, stdout);
-      std::fputs(
-          "A caller's terminal on LINE (a serial device or pseudo-terminal): shows the\n"
-          "door's ANSI screens, sends the keys typed, and answers ZMODEM with lrzsz.\n"
-          "  --downloads DIR    where received files go (default: the current directory)\n"
-          "  --uploads DIR      files offered when the door asks for uploads\n"
-          "  --help, --version  this text; the program's version\n",
-          stdout);
-      return 0;
-    } else if (arg == "--downloads" && i + 1 < argc) {
-      downloads = argv[++i];
-    } else if (arg == "--uploads" && i + 1 < argc) {
-      uploads = argv[++i];
-    } else if (device.empty() && !arg.starts_with("-")) {
-      device = arg;
-    } else {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-  }
+  for (const cl::GivenOption& option : given->options)
+    (option.name == "downloads" ? downloads : uploads) = option.value;
+  if (given->operands.size() != 1)
+    return cl::RefuseCommandLine(kProgram, "one LINE is needed", kUsage);
+  const std::string& device = given->operands.front();
   const int line = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (line < 0) {
     std::fprintf(stderr, "taviron-caller: cannot open %s: %s\n", device.c_str(),

@@ -79,7 +79,7 @@ bool Describe(const fs::path& directory, std::ostream& out) {
 
 std::vector<std::string> SearchedDirectories() {
   const char* path = std::getenv("TAVIRON_CONSOLE_PATH");
-  std::string list = path != nullptr ? path : ".:/var/lib/taviron:/srv/taviron";
+  std::string list = path != nullptr ? path : ".:/srv/bbs";
   std::vector<std::string> roots;
   std::size_t start = 0;
   for (;;) {

@@ -9,7 +9,8 @@
 namespace taviron::console_client {
 
 // The directories searched, from TAVIRON_CONSOLE_PATH (colon-separated) or
-// the defaults: the current directory, /var/lib/taviron and /srv/taviron.
+// the defaults: the current directory and /srv/bbs, where the guide puts
+// the nodes (/srv/bbs/node1/door lies two levels down).
 std::vector<std::string> SearchedDirectories();
 
 // Lists every door under `roots` (each root and its subdirectories two

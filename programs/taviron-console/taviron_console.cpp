@@ -2,13 +2,17 @@
 // terminal of its own (under a BBS host or the telnet adapter), or lists the
 // doors it can attach to.
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "layers/command_line/command_line.h"
 #include "programs/taviron-console/attached_view.h"
 #include "programs/taviron-console/door_connection.h"
 #include "programs/taviron-console/door_listing.h"
@@ -17,19 +21,19 @@ namespace {
 
 namespace cc = taviron::console_client;
 namespace cp = taviron::console_protocol;
+namespace cl = taviron::command_line;
 
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 
-void Usage(std::FILE* to) {
-  std::fputs(
-      "usage: taviron-console [[--wait] DOOR_DIR]\n"
-      "Attaches this terminal to the door running in DOOR_DIR (Ctrl-] detaches);\n"
-      "--wait waits for a door to start there first. With no DOOR_DIR, lists the\n"
-      "doors it can attach to.\n",
-      to);
-}
+constexpr char kProgram[] = "taviron-console";
+constexpr char kUsage[] = "usage: taviron-console [[--wait] DOOR_DIR]\n";
+constexpr char kHelp[] =
+    "Attaches this terminal to the door running in DOOR_DIR (Ctrl-] detaches).\n"
+    "With no DOOR_DIR, lists the doors it can attach to.\n"
+    "  --wait             wait for a door to start in DOOR_DIR first\n"
+    "  -h, --help         this text\n"
+    "  --version          the program's version\n";
 
 int Fail(const std::string& why) {
   std::cerr << "taviron-console: " << why << "\n";
@@ -55,10 +59,27 @@ void SayBelowTheScreen(const std::string& said) {
   std::cout << "\x1b[" << row << ";1H\x1b[2K" << said << (rows > 26 ? "\n" : "") << std::flush;
 }
 
+// Why no door can ever offer its console in `directory`, found before any
+// wait: it is missing or no directory, or the door refuses to make its
+// socket there because the directory is writable by its group or by others.
+std::optional<std::string> NeverAConsoleIn(const std::string& directory) {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) return directory + ": " + std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return directory + ": not a directory";
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return "no door offers its console in " + directory +
+           ": the directory is writable by its group or by others, where the door makes no "
+           "socket (chmod go-w " +
+           directory + ")";
+  }
+  return std::nullopt;
+}
+
 int Attach(const std::string& directory, bool wait) {
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) {
     return Fail("the sysop's console needs a terminal");
   }
+  if (const auto never = NeverAConsoleIn(directory)) return Fail(*never);
   cc::DoorConnection door;
   const auto outcome = cc::ConnectWhenReady(door, directory, wait);
   switch (outcome) {
@@ -135,20 +156,23 @@ int Attach(const std::string& directory, bool wait) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("taviron-console %s\n", TAVIRON_VERSION);
+  static constexpr cl::OptionSpec kSpecs[] = {
+      {"wait", cl::Takes::Nothing}, cl::kHelpOption, cl::kVersionOption};
+  std::string error;
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
+  if (line->Has("help")) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
     return kDone;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    Usage(stdout);
-    return kDone;
-  }
-  const bool wait = argc == 3 && std::strcmp(argv[1], "--wait") == 0;
-  if ((argc == 3 && !wait) || argc > 3 || (argc == 2 && argv[1][0] == '-')) {
-    Usage(stderr);
-    return kUsage;
-  }
-  if (argc >= 2) return Attach(argv[argc - 1], wait);
+  if (line->Has("version")) return cl::PrintVersion(kProgram);
+  const bool wait = line->Has("wait");
+  if (line->operands.size() > 1)
+    return cl::RefuseCommandLine(kProgram, "one DOOR_DIR at most", kUsage);
+  if (wait && line->operands.empty())
+    return cl::RefuseCommandLine(kProgram, "--wait needs DOOR_DIR", kUsage);
+  if (!line->operands.empty()) return Attach(line->operands.front(), wait);
   const auto roots = cc::SearchedDirectories();
   if (cc::ListDoors(roots, std::cout) == 0) {
     std::string searched;

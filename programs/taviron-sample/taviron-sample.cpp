@@ -3,8 +3,10 @@
 // door's directory DIR/door holds TAVIRON.CFG with DOS paths on drive C:,
 // which the entry DIR/door/drive_c maps to DIR/c; there lie the BBS's files,
 // the file areas, the work and upload directories and the transfer program.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layers/command_line/command_line.h"
 #include "layers/file_layouts/layouts.h"
 #include "layers/file_layouts/transfer_log_line.h"
 #include "layers/process/child_process.h"
@@ -57,9 +60,12 @@ struct Area {
 };
 
 void WriteFile(const fs::path& path, std::string_view bytes) {
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (!out)
+    throw std::runtime_error("cannot write " + path.string() + ": " +
+                             std::strerror(errno != 0 ? errno : EIO));
 }
 
 std::string DosLines(const std::vector<std::string>& lines) {
@@ -258,52 +264,44 @@ void WriteSample(const fs::path& root, bool remote, const fs::path& transferProg
   Link(fs::absolute(transferProgram), c / "BIMODEM/BIMODEM");
 }
 
-constexpr const char* kUsage = "usage: taviron-sample DIR [--local|--remote] [--bimodem PROGRAM]\n";
-
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
-
-int Help() {
-  std::fputs(kUsage, stdout);
-  std::fputs(
-      "Writes a sample BBS into DIR: the door's directory with TAVIRON.CFG, the BBS's\n"
-      "files for one caller, file areas with files, and the transfer program linked in.\n"
-      "  --local            a caller at the local console (the default)\n"
-      "  --remote           a caller on the door's COM1 line\n"
-      "  --bimodem PROGRAM  the transfer program to link (default: bimodem beside this)\n"
-      "  --help, --version  this text; the program's version\n",
-      stdout);
-  return 0;
-}
+constexpr char kProgram[] = "taviron-sample";
+constexpr char kUsage[] = "usage: taviron-sample [--local|--remote] [--bimodem PROGRAM] DIR\n";
+constexpr char kHelp[] =
+    "Writes a sample BBS into DIR: the door's directory with TAVIRON.CFG, the BBS's\n"
+    "files for one caller, file areas with files, and the transfer program linked in.\n"
+    "  --local            a caller at the local console (the default)\n"
+    "  --remote           a caller on the door's COM1 line\n"
+    "  --bimodem PROGRAM  the transfer program to link (default: bimodem beside this)\n"
+    "  -h, --help         this text\n"
+    "  --version          the program's version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir;
+  namespace cl = taviron::command_line;
+  static constexpr cl::OptionSpec kSpecs[] = {{"local", cl::Takes::Nothing},
+                                              {"remote", cl::Takes::Nothing},
+                                              {"bimodem", cl::Takes::Value},
+                                              cl::kHelpOption,
+                                              cl::kVersionOption};
+  std::string error;
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
+  if (line->Has("help")) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (line->Has("version")) return cl::PrintVersion(kProgram);
   bool remote = false;
   fs::path transferProgram = taviron::process::ProgramBesideSelf("bimodem");
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--version") {
-      std::printf("taviron-sample %s\n", TAVIRON_VERSION);
-      return 0;
-    } else if (arg == "--help") {
-      return Help();
-    } else if (arg == "--local") {
-      remote = false;
-    } else if (arg == "--remote") {
-      remote = true;
-    } else if (arg == "--bimodem" && i + 1 < argc) {
-      transferProgram = argv[++i];
-    } else if (!arg.empty() && arg[0] != '-' && dir.empty()) {
-      dir = arg;
-    } else {
-      return Usage();
-    }
+  for (const cl::GivenOption& option : line->options) {
+    if (option.name == "local" || option.name == "remote") remote = option.name == "remote";
+    if (option.name == "bimodem") transferProgram = option.value;
   }
-  if (dir.empty()) return Usage();
+  if (line->operands.size() != 1)
+    return cl::RefuseCommandLine(kProgram, "one DIR is needed", kUsage);
+  const std::string& dir = line->operands.front();
   if (!fs::is_regular_file(transferProgram)) {
     std::fprintf(stderr, "taviron-sample: no transfer program at %s (see --bimodem)\n",
                  transferProgram.c_str());

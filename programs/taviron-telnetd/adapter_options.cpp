@@ -5,87 +5,79 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <string_view>
 
+#include "layers/command_line/command_line.h"
 #include "layers/process/child_process.h"
 
 namespace taviron::telnetd {
 
-namespace {
-
-std::optional<int> PositiveNumber(const std::string& text) {
-  int number = 0;
-  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (failed != std::errc() || end != text.data() + text.size() || number < 1) return std::nullopt;
-  return number;
-}
-
-}  // namespace
-
 std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string& error, bool& help,
                                              bool& version) {
+  namespace cl = taviron::command_line;
+  static constexpr cl::OptionSpec kSpecs[] = {{"listen", cl::Takes::Value},
+                                              {"web", cl::Takes::Value},
+                                              {"web-origin", cl::Takes::Value},
+                                              {"start", cl::Takes::Value},
+                                              {"max-calls", cl::Takes::Value},
+                                              {"start-limit", cl::Takes::Value},
+                                              {"user", cl::Takes::Value},
+                                              {"charset", cl::Takes::Value},
+                                              cl::kHelpOption,
+                                              cl::kVersionOption};
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  if (!line) return std::nullopt;
+  help = line->Has("help");
+  version = line->Has("version");
   AdapterOptions options;
-  help = false;
-  version = false;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    std::string_view name = arg;
-    std::optional<std::string> value;
-    if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
-      name = arg.substr(0, equals);
-      value = std::string(arg.substr(equals + 1));
-    }
-    const bool takesValue = name == "--listen" || name == "--start" || name == "--max-calls" ||
-                            name == "--start-limit" || name == "--charset";
-    if (!optionsEnded && takesValue) {
-      if (!value && i + 1 >= argc) {
-        error = std::string(name) + " needs a value";
+  if (help || version) return options;
+  for (const cl::GivenOption& option : line->options) {
+    if (option.name == "listen") {
+      options.listen = option.value;
+    } else if (option.name == "web") {
+      options.web = option.value;
+    } else if (option.name == "web-origin") {
+      options.webOrigins.push_back(option.value);
+    } else if (option.name == "start") {
+      options.startCommand = option.value;
+    } else if (option.name == "user") {
+      options.user = option.value;
+    } else if (option.name == "charset") {
+      const std::optional<telnet::CharsetChoice> charset = telnet::CharsetNamed(option.value);
+      if (!charset) {
+        error = "--charset takes utf-8, cp437 or auto, not " + option.value;
         return std::nullopt;
       }
-      if (!value) value = argv[++i];
-      if (name == "--listen") {
-        options.listen = *value;
-      } else if (name == "--start") {
-        options.startCommand = *value;
-      } else if (name == "--charset") {
-        const std::optional<telnet::CharsetChoice> charset = telnet::CharsetNamed(*value);
-        if (!charset) {
-          error = "--charset takes utf-8, cp437 or auto, not " + *value;
-          return std::nullopt;
-        }
-        options.charset = *charset;
-      } else {
-        const std::optional<int> number = PositiveNumber(*value);
-        if (!number) {
-          error = std::string(name) + " wants a whole number from 1 up, not " + *value;
-          return std::nullopt;
-        }
-        (name == "--max-calls" ? options.maxCalls : options.startLimitSeconds) = *number;
-      }
-    } else if (!optionsEnded && arg == "--help") {
-      help = true;
-      return options;
-    } else if (!optionsEnded && arg == "--version") {
-      version = true;
-      return options;
-    } else if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg.starts_with("-")) {
-      error = "unknown option " + std::string(arg);
-      return std::nullopt;
+      options.charset = *charset;
     } else {
-      std::error_code failed;
-      const std::filesystem::path node = std::filesystem::absolute(std::string(arg), failed);
-      if (failed || !std::filesystem::is_directory(node)) {
-        error = "no such directory: " + std::string(arg);
+      const std::optional<long> number = cl::WholeNumber(option.value, 1, 1'000'000);
+      if (!number) {
+        error = "--" + option.name + " wants a whole number from 1 up, not " + option.value;
         return std::nullopt;
       }
-      options.nodes.push_back(node.lexically_normal().string());
+      (option.name == "max-calls" ? options.maxCalls : options.startLimitSeconds) =
+          static_cast<int>(*number);
     }
+  }
+  for (const std::string& operand : line->operands) {
+    std::error_code failed;
+    const std::filesystem::path node = std::filesystem::absolute(operand, failed);
+    const std::filesystem::file_status status =
+        failed ? std::filesystem::file_status() : std::filesystem::status(node, failed);
+    if (failed || !std::filesystem::is_directory(status)) {
+      error = "no such directory: " + operand +
+              (failed ? " (" + failed.message() + ")" : " (not a directory)");
+      return std::nullopt;
+    }
+    options.nodes.push_back(node.lexically_normal().string());
+  }
+  if (!options.user.empty() && options.listen.empty() && options.web.empty()) {
+    // Under inetd or systemd the call comes as the user they were told.
+    error =
+        "--user is for --listen and --web; inetd and systemd start the adapter as the user "
+        "they name";
+    return std::nullopt;
   }
   if (options.nodes.empty()) {
     error = "no node directory given";
@@ -96,13 +88,17 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
   return options;
 }
 
-void Log(const std::string& line) {
+void LogToSystemOnly(const std::string& line) {
   static bool opened = false;
   if (!opened) {
     ::openlog("taviron-telnetd", LOG_PID, LOG_DAEMON);
     opened = true;
   }
   ::syslog(LOG_DAEMON | LOG_INFO, "%s", line.c_str());
+}
+
+void Log(const std::string& line) {
+  LogToSystemOnly(line);
   struct stat info {};
   if (::fstat(STDERR_FILENO, &info) == 0 && !S_ISSOCK(info.st_mode)) {
     std::fprintf(stderr, "taviron-telnetd: %s\n", line.c_str());

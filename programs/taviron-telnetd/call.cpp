@@ -113,7 +113,9 @@ std::string PeerAddress(int socket) {
   return {};
 }
 
-int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& options) {
+int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& options,
+              LineLayer layer) {
+  const bool telnetLayer = layer == LineLayer::Telnet;
   CallerConnection caller(in, out);
   const std::string who = peer.empty() ? std::string("a caller") : peer;
   std::optional<process::NodeLock> node = process::TakeFreeNode(options.nodes);
@@ -135,6 +137,9 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     return 1;
   }
   Log("call from " + who + " on " + nodeName);
+  if (!telnetLayer) {
+    telnet::SendAll(out, std::string(kNodeMark) + std::to_string(node->Position()) + "\n");
+  }
   // Keys and their echoes are small writes: without this, one echo written
   // in two pieces waits for the caller's delayed acknowledgement (40 ms).
   const int on = 1;
@@ -142,9 +147,11 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
 
   telnet::TelnetCodec codec;
   telnet::CallerAdaptations adaptations(options.charset);
-  std::string greeting;
-  codec.Greet(greeting);
-  telnet::SendAll(out, greeting);
+  if (telnetLayer) {
+    std::string greeting;
+    codec.Greet(greeting);
+    telnet::SendAll(out, greeting);
+  }
 
   if (!options.startCommand.empty()) {
     const std::optional<int> status =
@@ -172,8 +179,11 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   bool callerGone = false;
   bool doorEnded = false;
   for (;;) {
-    const telnet::RelayEnd end = telnet::RelayLine(
-        {caller.In(), caller.Out(), line->master, signals.Descriptor()}, &codec, &adaptations);
+    // A web line's page is no telnet terminal: the relay's adaptations
+    // are for telnet callers.
+    const telnet::RelayEnd end =
+        telnet::RelayLine({caller.In(), caller.Out(), line->master, signals.Descriptor()},
+                          telnetLayer ? &codec : nullptr, telnetLayer ? &adaptations : nullptr);
     if (end == telnet::RelayEnd::CallerClosed) {
       callerGone = true;
       break;
@@ -201,11 +211,12 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     Log(nodeName + ": the door could not be run: " + options.door);
   } else {
     Log(nodeName + ": the door ended" +
-        (codec.DoorBytes() == 0 ? " before it sent anything to the caller" : ""));
+        (telnetLayer && codec.DoorBytes() == 0 ? " before it sent anything to the caller" : ""));
   }
   // A door that ended without a word would leave the caller with a silent
-  // hang-up.
-  if (codec.DoorBytes() == 0) caller.Say(kNodeUnavailable);
+  // hang-up. (Only the telnet layer counts the door's bytes; the web page
+  // shows the hang-up itself.)
+  if (telnetLayer && codec.DoorBytes() == 0) caller.Say(kNodeUnavailable);
   return 0;
 }
 

@@ -1,89 +1,34 @@
-// The listening adapter: accept() in poll, one forked process per call, and
-// on SIGTERM (or SIGINT) every call is ended as a hang-up before it exits.
+// The listening adapter: accept() in poll, one forked process per call, the
+// web front (--web) in the same poll, and on SIGTERM (or SIGINT) every call
+// is ended as a hang-up before it exits.
 #include "programs/taviron-telnetd/listener.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "layers/process/signal_pipe.h"
 #include "programs/taviron-telnetd/call.h"
+#include "programs/taviron-telnetd/listener_socket.h"
+#include "programs/taviron-telnetd/user_switch.h"
+#include "programs/taviron-telnetd/web_front.h"
+#include "programs/taviron-telnetd/web_page.h"
 
 namespace taviron::telnetd {
 
 namespace {
-
-// ADDRESS:PORT, the port a number up to 65535 (0: any free port).
-bool SplitAddress(const std::string& text, std::string& host, std::string& port) {
-  const std::size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon + 1 >= text.size()) return false;
-  host = text.substr(0, colon);
-  port = text.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  unsigned number = 0;
-  const auto [end, failed] = std::from_chars(port.data(), port.data() + port.size(), number);
-  if (failed != std::errc() || end != port.data() + port.size() || number > 65535) return false;
-  return !host.empty();
-}
-
-int OpenListener(const std::string& address, std::string& shown) {
-  std::string host;
-  std::string port;
-  if (!SplitAddress(address, host, port)) {
-    Log("--listen wants ADDRESS:PORT with a port up to 65535, not " + address);
-    return -1;
-  }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const int failed = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-  if (failed != 0) {
-    Log(address + ": " + ::gai_strerror(failed));
-    return -1;
-  }
-  int fd = -1;
-  std::string why;
-  for (addrinfo* at = found; at != nullptr && fd < 0; at = at->ai_next) {
-    fd = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, at->ai_protocol);
-    if (fd < 0) continue;
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(fd, at->ai_addr, at->ai_addrlen) != 0 || ::listen(fd, 64) != 0) {
-      why = std::strerror(errno);
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  ::freeaddrinfo(found);
-  if (fd < 0) {
-    Log(address + ": " + why);
-    return -1;
-  }
-  sockaddr_storage bound{};
-  socklen_t size = sizeof bound;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
-  char name[NI_MAXHOST] = {};
-  char service[NI_MAXSERV] = {};
-  ::getnameinfo(reinterpret_cast<sockaddr*>(&bound), size, name, sizeof name, service,
-                sizeof service, NI_NUMERICHOST | NI_NUMERICSERV);
-  shown = bound.ss_family == AF_INET6 ? "[" + std::string(name) + "]:" + service
-                                      : std::string(name) + ":" + service;
-  return fd;
-}
 
 void Reap(std::set<pid_t>& calls) {
   for (;;) {
@@ -94,12 +39,34 @@ void Reap(std::set<pid_t>& calls) {
   }
 }
 
+// The call's process: it holds nothing of the listening process but the
+// caller's connection, so that a connection the listener closes (another
+// web caller's, a page request) really closes. The listener's signal
+// handlers are let go first: their pipe is among what is closed.
+[[noreturn]] void RunCall(int connection, const std::string& peer, const AdapterOptions& options,
+                          LineLayer layer, pid_t listener) {
+  for (int signo : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) ::signal(signo, SIG_DFL);
+  // A listener killed outright ends its calls as hang-ups.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != listener) ::_exit(0);
+  ::closelog();
+  constexpr int kConnection = 3;
+  if (connection != kConnection) ::dup2(connection, kConnection);
+  ::fcntl(kConnection, F_SETFD, FD_CLOEXEC);
+  ::close_range(kConnection + 1, ~0U, 0);
+  ::openlog("taviron-telnetd", LOG_PID, LOG_DAEMON);
+  ::_exit(ServeCall(kConnection, kConnection, peer, options, layer));
+}
+
 }  // namespace
 
 int ListenForCalls(const AdapterOptions& options) {
+  int listener = -1;
   std::string shown;
-  const int listener = OpenListener(options.listen, shown);
-  if (listener < 0) return 1;
+  if (!options.listen.empty()) {
+    listener = OpenListeningSocket(options.listen, "--listen", shown);
+    if (listener < 0) return 1;
+  }
 
   process::SignalPipe signals;
   signals.Catch({SIGCHLD, SIGTERM, SIGINT, SIGHUP});
@@ -107,24 +74,76 @@ int ListenForCalls(const AdapterOptions& options) {
     Log(std::string("signal pipe: ") + std::strerror(errno));
     return 1;
   }
-  std::printf("listening on %s\n", shown.c_str());
-  std::fflush(stdout);
-  Log("listening on " + shown);
 
   const pid_t self = ::getpid();
   std::set<pid_t> calls;
+  auto startCall = [&](int connection, const std::string& peer, LineLayer layer) {
+    const pid_t call = ::fork();
+    if (call == 0) RunCall(connection, peer, options, layer, self);
+    if (call > 0) calls.insert(call);
+    return call;
+  };
+  std::unique_ptr<WebFront> web;
+  std::string webShown;
+  if (!options.web.empty()) {
+    const WebSettings settings{options.web, WebRoot(), BbsName(options.nodes.front()),
+                               options.webOrigins};
+    WebCalls webCalls{[&] { return static_cast<int>(calls.size()) < options.maxCalls; },
+                      [&](int connection, const std::string& peer) {
+                        return startCall(connection, peer, LineLayer::Raw);
+                      }};
+    web = WebFront::Open(settings, std::move(webCalls), webShown);
+    if (!web) return 1;
+  }
+  // The ports are bound: root is no longer needed, and no call ever has it.
+  if (std::string error; !options.user.empty() && !BecomeUser(options.user, error)) {
+    Log(error);
+    if (listener >= 0) ::close(listener);
+    return 1;
+  }
+  if (listener >= 0) {
+    std::printf("listening on %s\n", shown.c_str());
+    // Standard error is often the same terminal: the line is said once there.
+    LogToSystemOnly("listening on " + shown);
+  }
+  if (web) {
+    std::printf("web page on %s\n", webShown.c_str());
+    LogToSystemOnly("web page on " + webShown);
+  }
+  std::fflush(stdout);
+
   bool ending = false;
-  while (!ending) {
-    pollfd watched[2] = {{listener, POLLIN, 0}, {signals.Descriptor(), POLLIN, 0}};
-    if (::poll(watched, 2, -1) < 0) {
+  std::vector<pollfd> watched;
+  // Once told to end, the loop goes on until every call has ended, so that
+  // web lines still carry their calls' last words.
+  while (!ending || !calls.empty()) {
+    watched.clear();
+    watched.push_back({signals.Descriptor(), POLLIN, 0});
+    if (listener >= 0) watched.push_back({listener, POLLIN, 0});
+    const std::size_t webFirst = watched.size();
+    const int timeout = web ? web->Prepare(watched) : -1;
+    if (::poll(watched.data(), watched.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if ((watched[1].revents & POLLIN) != 0) {
-      for (int signo : signals.Take()) ending = ending || signo == SIGTERM || signo == SIGINT;
+    if ((watched[0].revents & POLLIN) != 0) {
+      bool told = false;
+      for (int signo : signals.Take()) told = told || signo == SIGTERM || signo == SIGINT;
       Reap(calls);
+      if (told && !ending) {
+        ending = true;
+        // Every call still running ends as if its caller had hung up.
+        for (pid_t call : calls) ::kill(call, SIGTERM);
+      }
     }
-    if (ending || (watched[0].revents & POLLIN) == 0) continue;
+    if (web) web->Handle(watched, webFirst);
+    if (ending) {
+      if (listener >= 0) ::close(listener);
+      listener = -1;
+      if (web) web->StopAccepting();
+      continue;
+    }
+    if (listener < 0 || (watched[1].revents & POLLIN) == 0) continue;
     const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
     if (static_cast<int>(calls.size()) >= options.maxCalls) {
@@ -137,27 +156,12 @@ int ListenForCalls(const AdapterOptions& options) {
       ::close(connection);
       continue;
     }
-    const pid_t call = ::fork();
-    if (call == 0) {
-      // A listener killed outright ends its calls as hang-ups.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (::getppid() != self) ::_exit(0);
-      ::close(listener);
-      ::_exit(ServeCall(connection, connection, PeerAddress(connection), options));
-    }
-    if (call > 0) calls.insert(call);
+    startCall(connection, PeerAddress(connection), LineLayer::Telnet);
     ::close(connection);
   }
 
-  ::close(listener);
-  // Every call still running ends as if its caller had hung up.
-  for (pid_t call : calls) ::kill(call, SIGTERM);
-  while (!calls.empty()) {
-    pollfd watched{signals.Descriptor(), POLLIN, 0};
-    ::poll(&watched, 1, -1);
-    signals.Take();
-    Reap(calls);
-  }
+  if (listener >= 0) ::close(listener);
+  web.reset();
   Log("stopped");
   return 0;
 }

@@ -34,7 +34,7 @@ has() { grep -qxF "$1" "$work/contents"; }
 # Programs: each one this build made, at its place.
 declare -A places=([taviron]=/usr/sbin [taviron-telnetd]=/usr/sbin [taviron-bridge]=/usr/sbin
   [bimodem]=/usr/bin [taviron-sample]=/usr/bin [taviron-caller]=/usr/bin
-  [taviron-console]=/usr/bin [taviron-areas]=/usr/bin)
+  [taviron-console]=/usr/bin [taviron-areas]=/usr/bin [taviron-record]=/usr/bin)
 for program in "${!places[@]}"; do
   if [[ -x "$build/$program" ]]; then
     has "${places[$program]}/$program" || fail "$program is not at ${places[$program]}/$program"
@@ -77,9 +77,29 @@ for unit in "$work"/files/usr/lib/systemd/system/* "$work"/files/lib/systemd/sys
   done
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control-files"
-for script in postinst preinst prerm postrm; do
+# One maintainer script, postinst, the project's own (it makes the system
+# user); conffiles names the units' environment file.
+for script in preinst prerm postrm; do
   if grep -qx "./$script" "$work/control-files"; then fail "the package has a $script script"; fi
 done
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./postinst >"$work/postinst" 2>/dev/null ||
+  fail "the package has no postinst"
+cmp -s "$work/postinst" "$source/packaging/postinst" || fail "postinst differs from packaging/postinst"
+[[ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null)" == /etc/default/taviron-telnetd ]] ||
+  fail "conffiles does not name /etc/default/taviron-telnetd alone"
+for file in /etc/default/taviron-telnetd /usr/lib/sysusers.d/taviron.conf; do
+  has "$file" || fail "no $file in the package"
+done
+# The units run as the system user, with the nodes from the environment file.
+service="$work/files/lib/systemd/system/taviron-telnetd@.service"
+[[ -f "$service" ]] || service="$work/files/usr/lib/systemd/system/taviron-telnetd@.service"
+grep -qx 'User=taviron' "$service" || fail "taviron-telnetd@.service does not run as taviron"
+grep -qx 'EnvironmentFile=-/etc/default/taviron-telnetd' "$service" ||
+  fail "taviron-telnetd@.service does not read /etc/default/taviron-telnetd"
+# shellcheck disable=SC1090,SC1091
+nodes=$(. "$work/files/etc/default/taviron-telnetd" && echo "$TAVIRON_TELNETD_NODES")
+[[ "$nodes" == "/srv/bbs/node1/door /srv/bbs/node2/door" ]] ||
+  fail "the environment file's nodes are not the guide's: $nodes"
 
 for doc in SYSOPS.md copyright changelog.gz; do
   has "/usr/share/doc/taviron/$doc" || fail "no /usr/share/doc/taviron/$doc"
@@ -88,7 +108,7 @@ done
 # Depends: the run-time packages, every one a real package of this system.
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for needed in lrzsz libncursesw6; do
+for needed in lrzsz libtinfo6; do
   [[ ",$depends," == *"$needed"* ]] || fail "Depends lacks $needed"
 done
 if [[ -x "$build/taviron-telnetd" && ",$depends," != *libtelnet* ]]; then
@@ -107,14 +127,29 @@ done
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-if ! dpkg --root="$root" --force-depends --log="$work/dpkg.log" -i "$deb" >"$work/dpkg.out" 2>&1; then
+# postinst runs outside the root (it has no shell of its own), told the root
+# by DPKG_ROOT, and makes the system user there.
+if ! dpkg --root="$root" --force-depends --force-script-chrootless --log="$work/dpkg.log" \
+  -i "$deb" >"$work/dpkg.out" 2>&1; then
   cat "$work/dpkg.out" >&2
   fail "dpkg -i into a fresh root failed"
 fi
 [[ "$(dpkg --root="$root" -s taviron 2>/dev/null | grep '^Status:')" == "Status: install ok installed" ]] ||
   fail "dpkg does not show taviron as installed in the fresh root"
+if command -v systemd-sysusers >/dev/null; then
+  grep -q '^taviron:x:[0-9]*:[0-9]*:TAVIRON BBS doors:/srv/bbs:' "$root/etc/passwd" 2>/dev/null ||
+    fail "postinst made no system user taviron in the fresh root"
+else
+  echo "systemd-sysusers is not installed: the system user is not checked"
+fi
 MANPATH="$root/usr/share/man" man -w taviron 2>/dev/null | grep -qF "$root/usr/share/man/man8/taviron.8.gz" ||
   fail "man does not find taviron(8) in the installed pages"
+# The copyright file names the MIT licence (Expat, in its format) and holds
+# the permission text of the tree's LICENSE.
+copyright="$root/usr/share/doc/taviron/copyright"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no MIT (Expat) licence"
+grep -qF "$(sed -n 's/^Permission is hereby granted/&/p' "$source/LICENSE")" "$copyright" ||
+  fail "the copyright file lacks LICENSE's permission text"
 
 if "$root/usr/bin/taviron-sample" "$work/bbs" --local >"$work/sample.out" 2>&1; then
   [[ -f "$work/bbs/door/TAVIRON.CFG" ]] || fail "taviron-sample wrote no TAVIRON.CFG"

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "layers/platform/ascii_case.h"
 
@@ -78,6 +79,12 @@ class StringByteFile : public platform::ByteFile {
   }
   bool AtEnd() override { return position_ >= bytes_.size(); }
   std::optional<std::uint64_t> Length() override { return bytes_.size(); }
+  // The contents themselves tell the fake's files apart: any change a test
+  // makes shows.
+  std::optional<platform::FileStamp> Stamp() override {
+    return platform::FileStamp{0, 0, bytes_.size(),
+                               static_cast<std::int64_t>(std::hash<std::string>{}(bytes_)), 0};
+  }
 
  private:
   std::string& bytes_;

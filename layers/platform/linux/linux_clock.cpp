@@ -9,6 +9,7 @@
 #include <climits>
 #include <ctime>
 
+#include "layers/platform/linux/idle_memory.h"
 #include "layers/platform/linux/line/linux_serial.h"
 #include "layers/platform/linux/process/linux_signals.h"
 
@@ -77,6 +78,12 @@ void LinuxClock::Wait(std::chrono::steady_clock::duration length, bool watchLine
   // local screen shows the same step.
   line_.Flush();
   view_.Present(screen_);
+  if (!startUpMemoryFreed_) {
+    // Start-up (the files' buffers, the terminal's set-up) is over at the
+    // first wait: what it used and freed goes back to the system once.
+    startUpMemoryFreed_ = true;
+    GiveBackFreedMemory();
+  }
   const Instant deadline = std::chrono::steady_clock::now() + length;
   for (;;) {
     if (signals_ != nullptr) signals_->ThrowIfSignalled();

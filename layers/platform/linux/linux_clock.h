@@ -55,6 +55,7 @@ class LinuxClock : public Clock {
   LinuxSerialLine& line_;
   const SignalWatch* signals_;
   WaitActivity* activity_;
+  bool startUpMemoryFreed_ = false;
 };
 
 }  // namespace taviron::platform::linux_host

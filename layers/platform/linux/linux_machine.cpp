@@ -158,9 +158,8 @@ std::unique_ptr<LinuxMachine> LinuxMachine::Create() {
   }
   auto parts = std::make_unique<Parts>(directory);
   parts->directoryLock.emplace(std::move(*lock));
-  // The door leaves through its own Shutdown: these handlers stay in force,
-  // since curses, which takes the terminal at its first use, only catches
-  // signals left at their default.
+  // The door leaves through its own Shutdown: these handlers stay in force
+  // while the console on the terminal, taken at its first use, is up.
   parts->signals.Install();
   return std::unique_ptr<LinuxMachine>(new LinuxMachine(std::move(parts)));
 }

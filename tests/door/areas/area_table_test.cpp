@@ -258,6 +258,7 @@ class WatchedFiles : public platform::FileSystem {
 
   int reads = 0;
   int open = 0;
+  bool stamps = true;  // false: the files' stamps are not to be had
   std::vector<FailureMode> modesWhileReading;
 
  private:
@@ -279,6 +280,9 @@ class WatchedFiles : public platform::FileSystem {
     bool Seek(std::uint64_t offset) override { return inner_->Seek(offset); }
     bool AtEnd() override { return inner_->AtEnd(); }
     std::optional<std::uint64_t> Length() override { return inner_->Length(); }
+    std::optional<platform::FileStamp> Stamp() override {
+      return owner_.stamps ? inner_->Stamp() : std::nullopt;
+    }
 
    private:
     std::unique_ptr<platform::ByteFile> inner_;
@@ -310,6 +314,60 @@ TEST(LoadAreaTable, ReadsInLargeBlocksUnderFlagAndContinueAndCloses) {
   EXPECT_EQ(s.failureMode, FailureMode::GeneralError);
 }
 
+// The table is kept while FLSEARCH.BBS keeps its stamp: a second load reads
+// nothing and gives the same table; a change of the same size, another
+// count, or a file whose stamp cannot be had is read again.
+TEST(LoadAreaTable, AnUnchangedFileIsNotReadAgain) {
+  fake::FakeMachine m;
+  const Session* current = nullptr;
+  WatchedFiles files(m.files, current);
+  platform::Platform machine{files,   m.files, m.line,   m.screen, m.keyboard,
+                             m.clock, m.shell, m.memory, m.beeper, m.log};
+  Session s(machine);
+  current = &s;
+  s.config.systemDir = "C:\\BBS";
+  areas::SizeTables(s);
+  m.files.Put(kAreaFile, FlsearchFile(OpenAreas(150)));
+  areas::LoadAreaTable(s);
+  ASSERT_EQ(s.areas.count, 150);
+  const int firstReads = files.reads;
+
+  s.areas.count = 0;  // what a failed or other load would leave
+  areas::LoadAreaTable(s);
+  EXPECT_EQ(files.reads, firstReads);
+  EXPECT_EQ(s.areas.count, 150);
+  EXPECT_EQ(s.areas.Area(150).name, "Area 150");
+  EXPECT_EQ(files.open, 0);
+  EXPECT_EQ(s.failureMode, FailureMode::GeneralError);
+
+  std::vector<AreaRecord> renamed = OpenAreas(150);
+  renamed[149].name = "Area 15X";
+  m.files.Put(kAreaFile, FlsearchFile(renamed));
+  areas::LoadAreaTable(s);
+  EXPECT_GT(files.reads, firstReads);
+  EXPECT_EQ(s.areas.Area(150).name, "Area 15X");
+
+  m.files.Put(kAreaFile, FlsearchFile(OpenAreas(7)));
+  areas::LoadAreaTable(s);
+  EXPECT_EQ(s.areas.count, 7);
+
+  files.stamps = false;
+  const int before = files.reads;
+  areas::LoadAreaTable(s);
+  areas::LoadAreaTable(s);
+  EXPECT_GE(files.reads, before + 2);
+  EXPECT_EQ(s.areas.count, 7);
+
+  // A new start sizes the tables again and forgets the file.
+  files.stamps = true;
+  areas::LoadAreaTable(s);
+  areas::SizeTables(s);
+  const int sized = files.reads;
+  areas::LoadAreaTable(s);
+  EXPECT_GT(files.reads, sized);
+  EXPECT_EQ(s.areas.count, 7);
+}
+
 // ---- access rule ------------------------------------------------------------
 
 struct AccessCase {
@@ -331,7 +389,7 @@ TEST_P(AccessRuleTest, SecurityNotAboveTheCallersAndEveryRequiredFlagHeld) {
   ASSERT_EQ(door.s.areas.count, 1);
   door.s.caller.securityLevel = c.callerSecurity;
   door.s.caller.userFlags.bits = c.callerFlags;
-  EXPECT_EQ(areas::AreaAccessible(door.s, 1), c.accessible);
+  EXPECT_EQ(areas::AreaAccessible(door.s.areas.Area(1), door.s.caller), c.accessible);
 }
 
 INSTANTIATE_TEST_SUITE_P(

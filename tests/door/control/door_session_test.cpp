@@ -11,6 +11,7 @@
 #include "door/dual_console/console.h"
 #include "tests/door/control/menu_bytes.h"
 #include "tests/support/bbs_fixtures.h"
+#include "tests/support/menu_fixtures.h"
 
 namespace taviron::startup {
 namespace {
@@ -37,7 +38,7 @@ TEST(DoorSession, RemoteCallerChoosesSevenAndReturnsToTheBbs) {
   fake::FakeMachine m;
   fixtures::PutBbs(m);
   m.clock.Script({{.line = "7"}});
-  RunDoor(m.platform, {});
+  RunDoor(m.platform, {.menu = fixtures::DoorMenu()});
 
   EXPECT_EQ(m.line.openRequests, std::vector<std::string>{"COM1:2400,N,8,1,rs,ds,RB5000"});
   EXPECT_EQ(m.line.sent, kGreeting + expected::MenuBytes() +
@@ -56,7 +57,7 @@ TEST(DoorSession, LocalSessionNeverTouchesTheLine) {
   fake::FakeMachine m;
   fixtures::PutBbs(m, LocalBbs());
   m.clock.Script({{.keys = {"7"}}});
-  RunDoor(m.platform, {});
+  RunDoor(m.platform, {.menu = fixtures::DoorMenu()});
   EXPECT_TRUE(m.line.openRequests.empty());
   EXPECT_TRUE(m.line.sent.empty());
   EXPECT_FALSE(m.line.closed);
@@ -69,7 +70,7 @@ TEST(DoorSession, SysopHangsUpWithAltH) {
   fake::FakeMachine m;
   fixtures::PutBbs(m);
   m.clock.Script({{.keys = {fake::kAltH}}});
-  RunDoor(m.platform, {});
+  RunDoor(m.platform, {.menu = fixtures::DoorMenu()});
   EXPECT_EQ(RowOf(m, 1), "Terminated by SysOp!");
   EXPECT_EQ(RowOf(m, 2), kEndReturning);
   EXPECT_TRUE(m.line.closed);
@@ -84,7 +85,7 @@ TEST(DoorSession, CallerTimeRunsOutInTheMenu) {
   std::vector<fake::InputStep> steps;
   for (int minute = 0; minute < 6; ++minute) steps.push_back({.advanceSeconds = 60});
   m.clock.Script(steps);
-  RunDoor(m.platform, {});
+  RunDoor(m.platform, {.menu = fixtures::DoorMenu()});
   EXPECT_EQ(RowOf(m, 1), "Time limit exceeded!");
   EXPECT_EQ(RowOf(m, 2), kEndReturning);
   // The warnings reached the caller on the way.
@@ -100,20 +101,20 @@ TEST(DoorSession, NoMinutesAllowedEndsAtTheFirstClockCheck) {
   Bbs bbs = LocalBbs();
   bbs.drop.minutes = "0";
   fixtures::PutBbs(m, bbs);
-  RunDoor(m.platform, {});
+  RunDoor(m.platform, {.menu = fixtures::DoorMenu()});
   EXPECT_EQ(RowOf(m, 1), "Time limit exceeded!");
 }
 
 TEST(DoorSession, TimeRunningOutDuringTheEndScreenShowsTheTimeLimit) {
   fake::FakeMachine m;
   fixtures::PutBbs(m);
-  MenuItems items;
   // An item that uses up all but this minute and leaves as the minute turns.
-  items.showHelp = [&m](Session& s) {
+  const auto operation = [&m](Session& s) {
     s.clock.minutesAllowed = static_cast<std::int16_t>(s.clock.minutesUsed + 1);
     m.clock.secondsOfDay += 60;
     EndSession(s, EndReason::NormalEnd);
   };
+  const MenuItems items = fixtures::DoorMenu({{'4', operation}});
   m.clock.Script({{.line = "4"}});
   RunDoor(m.platform, {.menu = items});
   EXPECT_EQ(RowOf(m, 1), "Time limit exceeded!");
@@ -143,7 +144,7 @@ TEST_P(StartupFailureTest, ShowsItsErrorScreenAndEndsQuietly) {
   fake::FakeMachine m;
   Bbs bbs;
   c.spoil(m, bbs);
-  RunDoor(m.platform, {});
+  RunDoor(m.platform, {.menu = fixtures::DoorMenu()});
   EXPECT_EQ(RowOf(m, 1), c.firstLine);
   EXPECT_NE(RowOf(m, static_cast<int>(c.lineCount)), "");
   EXPECT_EQ(RowOf(m, static_cast<int>(c.lineCount) + 1), "");
@@ -248,7 +249,7 @@ TEST(DoorSession, NodeNumberWithALeadingBlankFindsItsDropFile) {
   fixtures::PutBbs(m, bbs);
   ASSERT_TRUE(m.files.Exists("C:\\BBS\\DORINFO2.DEF"));
   m.clock.Script({{.keys = {"7"}}});
-  RunDoor(m.platform, {});
+  RunDoor(m.platform, {.menu = fixtures::DoorMenu()});
   EXPECT_EQ(RowOf(m, 1), "Session Ended successfully!");
 }
 
@@ -257,7 +258,7 @@ TEST(DoorSession, CallerWithoutAnsiIsRefusedAndNothingElseIsShown) {
   Bbs bbs;
   bbs.caller.attributes = 247;
   fixtures::PutBbs(m, bbs);
-  RunDoor(m.platform, {});
+  RunDoor(m.platform, {.menu = fixtures::DoorMenu()});
   EXPECT_EQ(m.line.sent.substr(0, 10), "\fSorry, th");
   EXPECT_NE(m.line.sent.find("this program either...wait, returning to BBS...\r\n\r"),
             std::string::npos);
@@ -274,7 +275,7 @@ TEST(DoorSession, LocalSessionWithoutAnsiGoesToTheMenu) {
   bbs.caller.attributes = 0;
   fixtures::PutBbs(m, bbs);
   m.clock.Script({{.keys = {"7"}}});
-  RunDoor(m.platform, {});
+  RunDoor(m.platform, {.menu = fixtures::DoorMenu()});
   EXPECT_EQ(RowOf(m, 1), "Session Ended successfully!");
 }
 
@@ -282,11 +283,11 @@ TEST(DoorSession, GeneralErrorShowsItsScreenOnBothSides) {
   for (bool remote : {true, false}) {
     fake::FakeMachine m;
     fixtures::PutBbs(m, remote ? Bbs{} : LocalBbs());
-    MenuItems items;
-    items.showStatistics = [](Session& s) {
+    const auto operation = [](Session& s) {
       Fail(s);
       ADD_FAILURE() << "Fail returned under GeneralError";
     };
+    const MenuItems items = fixtures::DoorMenu({{'5', operation}});
     m.clock.Script({{.line = "5", .keys = {"5"}}});
     RunDoor(m.platform, {.menu = items});
     EXPECT_EQ(RowOf(m, 1),
@@ -306,12 +307,12 @@ TEST(DoorSession, FailureUnderFlagAndContinueOnlyRaisesTheFlag) {
   fake::FakeMachine m;
   fixtures::PutBbs(m);
   bool flagSeen = false;
-  MenuItems items;
-  items.locateFile = [&](Session& s) {
+  const auto operation = [&](Session& s) {
     s.failureMode = FailureMode::FlagAndContinue;
     Fail(s);
     flagSeen = s.readErrorFlag;
   };
+  const MenuItems items = fixtures::DoorMenu({{'6', operation}});
   m.clock.Script({{.line = "6"}, {.line = "7"}});
   RunDoor(m.platform, {.menu = items});
   EXPECT_TRUE(flagSeen);
@@ -321,8 +322,7 @@ TEST(DoorSession, FailureUnderFlagAndContinueOnlyRaisesTheFlag) {
 TEST(DoorSession, FailureDuringAnErrorScreenEndsAtOnce) {
   fake::FakeMachine m;
   fixtures::PutBbs(m);
-  MenuItems items;
-  items.showHelp = [](Session& s) { Fail(s); };
+  const MenuItems items = fixtures::DoorMenu({{'4', [](Session& s) { Fail(s); }}});
   m.clock.Script({{.line = "4"}});
   // The error screen's pause is where the second failure strikes.
   bool struck = false;
@@ -361,7 +361,7 @@ TEST(DoorSession, TablesAreSizedBeforeAnythingIsRead) {
     s.areas.capacity = 7;
   };
   int capacitySeen = 0;
-  parts.menu.showHelp = [&](Session& s) { capacitySeen = s.areas.capacity; };
+  parts.menu = fixtures::DoorMenu({{'4', [&](Session& s) { capacitySeen = s.areas.capacity; }}});
   m.clock.Script({{.line = "4"}, {.line = "7"}});
   RunDoor(m.platform, parts);
   EXPECT_EQ(bbsNameWhenSized, "");
@@ -371,12 +371,12 @@ TEST(DoorSession, TablesAreSizedBeforeAnythingIsRead) {
 TEST(DoorSession, ForeignExceptionsCloseTheLineAndPropagate) {
   fake::FakeMachine m;
   fixtures::PutBbs(m);
-  EXPECT_THROW(RunDoor(m.platform, {}), fake::ScriptExhausted);
+  EXPECT_THROW(RunDoor(m.platform, {.menu = fixtures::DoorMenu()}), fake::ScriptExhausted);
   EXPECT_TRUE(m.line.closed);
 
   fake::FakeMachine local;
   fixtures::PutBbs(local, LocalBbs());
-  EXPECT_THROW(RunDoor(local.platform, {}), fake::ScriptExhausted);
+  EXPECT_THROW(RunDoor(local.platform, {.menu = fixtures::DoorMenu()}), fake::ScriptExhausted);
   EXPECT_FALSE(local.line.closed);
 }
 

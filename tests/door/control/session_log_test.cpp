@@ -13,6 +13,7 @@
 #include "door/control/door_runner.h"
 #include "layers/platform/clock.h"
 #include "tests/support/bbs_fixtures.h"
+#include "tests/support/menu_fixtures.h"
 
 namespace taviron::startup {
 namespace {
@@ -82,7 +83,7 @@ TEST(SessionLog, EverySessionEndIsLoggedOnce) {
       {"general error",
        [](fake::FakeMachine& m, DoorParts& parts) {
          fixtures::PutBbs(m);
-         parts.menu.showStatistics = [](Session& s) { Fail(s); };
+         parts.menu = fixtures::DoorMenu({{'5', [](Session& s) { Fail(s); }}});
          m.clock.Script({{.line = "5"}});
        },
        {kGeneralError, kAfterError}},
@@ -97,7 +98,7 @@ TEST(SessionLog, EverySessionEndIsLoggedOnce) {
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
     fake::FakeMachine m;
-    DoorParts parts;
+    DoorParts parts{.menu = fixtures::DoorMenu()};
     c.arrange(m, parts);
     RunDoor(m.platform, parts);
     EXPECT_EQ(m.log.lines, c.lines);
@@ -108,8 +109,8 @@ TEST(SessionLog, AHostSignalIsLoggedAndStillEndsTheDoor) {
   for (int signo : {SIGHUP, SIGTERM}) {
     fake::FakeMachine m;
     fixtures::PutBbs(m);
-    DoorParts parts;
-    parts.menu.showStatistics = [signo](Session&) { throw platform::HostSignalled{signo}; };
+    DoorParts parts{.menu = fixtures::DoorMenu(
+                        {{'5', [signo](Session&) { throw platform::HostSignalled{signo}; }}})};
     m.clock.Script({{.line = "5"}});
     EXPECT_THROW(RunDoor(m.platform, parts), platform::HostSignalled);
     ASSERT_EQ(m.log.lines.size(), 1u);

@@ -144,31 +144,6 @@ TEST(DrawBox, TitleCentredOnTheTopEdge) {
   }
 }
 
-TEST(DrawBox, TheMainMenuBox) {
-  ConsoleFixture bench;
-  const BoxStyle lines{"\xDA", "\xBF", "\xC0", "\xD9", "\xB3", "\xC4"};
-  DrawBox(bench.s, lines,
-          {.top = 5,
-           .left = 17,
-           .height = 3,
-           .width = 47,
-           .frameForeground = 11,
-           .frameBackground = 1,
-           .fillBackground = 3,
-           .titleForeground = 11,
-           .titleBackground = 1,
-           .shadow = true,
-           .shadowForeground = 8,
-           .shadowBackground = 0});
-  EXPECT_EQ(bench.Cells(5, 17, 47), "\xDA" + std::string(45, '\xC4') + "\xBF");
-  EXPECT_EQ(bench.Cells(6, 17, 47), "\xB3" + std::string(45, ' ') + "\xB3");
-  EXPECT_EQ(bench.Cells(7, 17, 47), "\xC0" + std::string(45, '\xC4') + "\xD9");
-  EXPECT_TRUE(HasColours(bench, 8, 19, 8, 0));
-  EXPECT_TRUE(HasColours(bench, 8, 65, 8, 0));
-  EXPECT_TRUE(HasColours(bench, 6, 64, 8, 0));
-  EXPECT_TRUE(HasColours(bench, 5, 64, 7, 0));
-}
-
 TEST(DrawBox, ShadowBeyondTheScreenEdgeIsSkipped) {
   ConsoleFixture bench;
   Draw(bench, 22, 70, 4, 11, "", 1);

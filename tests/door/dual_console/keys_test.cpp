@@ -81,6 +81,35 @@ struct WaitCase {
   std::size_t stepsLeft;
 };
 
+TEST(WaitForChoice, ActsOnTheHotKeysAndReturnsTheFirstOtherKey) {
+  struct Case {
+    const char* name;
+    std::vector<fake::InputStep> steps;
+    std::string choice;
+    StatusLayout layoutAfter;
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"a plain key", fake::TypedByCaller("x"), "x", StatusLayout::HotKeys},
+      {"two F1 first", fake::TypedLocally({kF1, kF1, "x"}), "x", StatusLayout::LineAndTime},
+      // From the line, NUL is a key of its own, never half of a hot key.
+      {"caller's NUL", fake::TypedByCaller(nul), nul, StatusLayout::HotKeys},
+  };
+  for (const Case& c : cases) {
+    ConsoleFixture bench;
+    bench.StartClock();
+    bench.s.statusLayout = StatusLayout::HotKeys;
+    bench.m.clock.Script(c.steps);
+    EXPECT_EQ(WaitForChoice(bench.s), c.choice) << c.name;
+    EXPECT_EQ(bench.s.statusLayout, c.layoutAfter) << c.name;
+    EXPECT_TRUE(bench.m.clock.script.empty()) << c.name;
+  }
+  ConsoleFixture bench;
+  bench.StartClock();
+  bench.m.clock.Script(fake::TypedLocally({kF1, kAltH, "x"}));
+  EXPECT_EQ(EndReasonOf([&] { WaitForChoice(bench.s); }), EndReason::SysopHangUp);
+}
+
 TEST(WaitForEnter, Answers) {
   const std::string nul(1, '\0');
   const WaitCase cases[] = {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,60 @@ TEST(BimodemHeadless, NothingOnAnyTerminalAndOneSystemLogLinePerFile) {
   for (std::size_t i = 0; i < logged.size(); ++i) {
     EXPECT_TRUE(logged[i].starts_with("<14>")) << logged[i];
     EXPECT_NE(logged[i].find(expected[i]), std::string::npos) << logged[i];
+  }
+}
+
+// A file it cannot use is named in the log with its Linux path and the
+// system's reason: the line it cannot open (and it ends with status 2), the
+// transfer list it cannot read.
+TEST(BimodemHeadless, NamesTheFileItCannotUseWithTheSystemsReason) {
+  PrivateSyslog log;
+  ASSERT_TRUE(log.Ready()) << log.Why();
+  SampleBbs bbs(SampleBbs::Mode::Remote);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<int> status;  // checked where it is the point
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--line", "/no/such/line"},
+       2,
+       "bimodem: cannot open the line /no/such/line: No such file or directory"},
+      {{"/U", "@C:\\BBS\\WORK\\NOPE.TMP", "--line", "/dev/null", "--wait", "1"},
+       std::nullopt,
+       "bimodem: cannot read the list C:\\BBS\\WORK\\NOPE.TMP (" +
+           (bbs.Door() / "drive_c/BBS/WORK/NOPE.TMP").string() + ": No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = TransferStart(bbs, c.arguments).arguments;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      std::vector<char*> argv;
+      for (std::string& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      if (::chdir(bbs.Door().c_str()) == 0) ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.said;
+    if (c.status) {
+      EXPECT_EQ(WEXITSTATUS(status), *c.status) << c.said;
+    }
+    const auto said = [&] {
+      for (const std::string& line : log.Raw())
+        if (line.find(c.said) != std::string::npos) return true;
+      return false;
+    };
+    // The log's reader may be a moment behind the program's end.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!said() && std::chrono::steady_clock::now() < settled) ::poll(nullptr, 0, 20);
+    EXPECT_TRUE(said()) << c.said << "\n" << ::testing::PrintToString(log.Raw());
   }
 }
 

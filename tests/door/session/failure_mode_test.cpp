@@ -1,5 +1,5 @@
-// The failure mode in force around FailureModeScope and SetFailureMode, and
-// what Fail does under it.
+// The failure mode in force around FailureModeScope and
+// SetStandingFailureMode, and what Fail does under it.
 #include <gtest/gtest.h>
 
 #include "door/session/session.h"
@@ -10,15 +10,22 @@ namespace {
 
 using fixtures::SessionFixture;
 
-TEST(FailureModeScope, ModeInsideGeneralErrorAfter) {
+// A scope never ends the standing mode, not even the FlagAndContinue that
+// a download check leaves; scopes inside scopes unwind in turn.
+TEST(FailureModeScope, ModeInsideTheStandingModeBackAfter) {
   for (const FailureMode before : {FailureMode::GeneralError, FailureMode::FlagAndContinue}) {
     SessionFixture bench;
-    SetFailureMode(bench.s, before);
+    SetStandingFailureMode(bench.s, before);
     {
-      const FailureModeScope scope(bench.s, FailureMode::DropFileError);
+      const FailureModeScope outer(bench.s, FailureMode::DropFileError);
+      EXPECT_EQ(bench.s.failureMode, FailureMode::DropFileError);
+      {
+        const FailureModeScope inner(bench.s, FailureMode::ModemError);
+        EXPECT_EQ(bench.s.failureMode, FailureMode::ModemError);
+      }
       EXPECT_EQ(bench.s.failureMode, FailureMode::DropFileError);
     }
-    EXPECT_EQ(bench.s.failureMode, FailureMode::GeneralError);
+    EXPECT_EQ(bench.s.failureMode, before);
   }
 }
 
@@ -40,7 +47,7 @@ TEST(Fail, FlagsUnderFlagAndContinueAndRaisesTheModeOtherwise) {
                                FailureMode::ModemError};
   for (const FailureMode mode : modes) {
     SessionFixture bench;
-    SetFailureMode(bench.s, mode);
+    SetStandingFailureMode(bench.s, mode);
     try {
       Fail(bench.s);
       ADD_FAILURE() << "Fail returned";
@@ -50,7 +57,7 @@ TEST(Fail, FlagsUnderFlagAndContinueAndRaisesTheModeOtherwise) {
     EXPECT_FALSE(bench.s.readErrorFlag);
   }
   SessionFixture bench;
-  SetFailureMode(bench.s, FailureMode::FlagAndContinue);
+  SetStandingFailureMode(bench.s, FailureMode::FlagAndContinue);
   EXPECT_NO_THROW(Fail(bench.s));
   EXPECT_TRUE(bench.s.readErrorFlag);
 }

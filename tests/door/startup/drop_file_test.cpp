@@ -11,6 +11,7 @@
 
 #include "tests/support/bbs_fixtures.h"
 #include "tests/support/line_bytes.h"
+#include "tests/support/menu_fixtures.h"
 #include "tests/support/session_fixtures.h"
 
 namespace taviron::startup {
@@ -157,8 +158,9 @@ TEST_P(OpenCallerLineTest, FormsTheOpenRequest) {
     }
   }
   EXPECT_EQ(m.line.openRequests, c.requests);
+  // The opening's own mode ends with it: the mode that stood before is back.
   if (c.opens) {
-    EXPECT_EQ(session.failureMode, FailureMode::GeneralError);
+    EXPECT_EQ(session.failureMode, FailureMode::DropFileError);
   }
 }
 
@@ -174,7 +176,7 @@ const OpenCase kOpenCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, OpenCallerLineTest, ::testing::ValuesIn(kOpenCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// StartSession enters the main menu; with no items built in, 7 ends it.
+// StartSession enters the main menu; with no operations built in, 7 ends it.
 struct StartedSession : fixtures::SessionFixture {
   std::optional<EndReason> ended;
   bool refused = false;
@@ -185,7 +187,7 @@ struct StartedSession : fixtures::SessionFixture {
     s.caller.ansiGraphics = ansi;
     m.clock.Script({{.line = "7", .keys = {"7"}}});
     try {
-      StartSession(s, MenuItems{});
+      StartSession(s, fixtures::DoorMenu());
     } catch (const SessionEnded& end) {
       ended = end.reason;
     } catch (const CallerRefused&) {

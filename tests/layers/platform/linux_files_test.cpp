@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +16,10 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "layers/platform/ascii_case.h"
 #include "layers/platform/dos_path.h"
 #include "tests/support/temp_dir.h"
 
@@ -174,6 +178,21 @@ TEST_F(HostFiles, BytesAreReadAndPatchedInPlace) {
   EXPECT_EQ(files_->OpenText("C:\\BBS"), nullptr);
 }
 
+// A stamp is given only once the file's times have settled, the same for
+// every opening while the file stays, and withheld again after a change.
+TEST_F(HostFiles, StampsOfSettledFilesOnly) {
+  Put("Bbs/FLSEARCH.BBS", "areas");
+  const auto stampOf = [&] { return files_->OpenBytes("C:\\BBS\\FLSEARCH.BBS", false)->Stamp(); };
+  EXPECT_FALSE(stampOf().has_value()) << "just written";
+  std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+  const auto settled = stampOf();
+  ASSERT_TRUE(settled.has_value());
+  EXPECT_EQ(settled->size, 5u);
+  EXPECT_EQ(stampOf(), settled);
+  Put("Bbs/FLSEARCH.BBS", "AREAS");
+  EXPECT_FALSE(stampOf().has_value()) << "changed: too fresh to vouch for";
+}
+
 TEST_F(HostFiles, WholeFilesLengthsAndRemoval) {
   Put("Bbs/TRLIST.TMP", "an older and much longer list\r\n");
   EXPECT_TRUE(files_->WriteTextFile("C:\\BBS\\trlist.tmp", "A.ZIP\r\n"));
@@ -265,6 +284,41 @@ TEST_F(HostDirSearch, ListsReadablePlainFilesInCaseInsensitiveOrder) {
   EXPECT_EQ(All("C:\\AREA\\L*.T*"), (Names{"link.txt", "long-file-name.text"}));
   EXPECT_EQ(All("C:\\AREA\\*.ZIP"), Names{});
   EXPECT_EQ(search_->MatchNext(), "");  // stays empty after the end
+}
+
+// A directory of more names than one pass takes: the passes join without a
+// name lost or repeated, in the one order, and a new search starts over.
+TEST_F(HostDirSearch, LargeDirectoriesComeInOrderAcrossPasses) {
+  const fs::path big = root_ / "c" / "Big";
+  fs::create_directories(big);
+  std::vector<std::string> expected;
+  const std::size_t count = LinuxDirSearch::kNamesPerPass * 5 / 2;
+  for (std::size_t i = 0; i < count; ++i) {
+    // Names in both cases, written in an order unlike the listing's.
+    const std::size_t n = (i * 7919) % count;
+    const std::string name = (n % 3 == 0 ? "f" : "F") + std::to_string(n) + ".zip";
+    std::ofstream(big / name) << "x";
+    expected.push_back(name);
+  }
+  std::ofstream(big / "OTHER.TXT") << "x";
+  std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return std::pair(UpperAscii(a), a) < std::pair(UpperAscii(b), b);
+  });
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> names;
+    for (std::string name = search_->MatchFirst("C:\\BIG\\*.ZIP"); !name.empty();
+         name = search_->MatchNext()) {
+      names.push_back(name);
+      if (names.size() > count) break;
+      if (round == 0 && names.size() == 10) break;  // left at a page: the next search starts over
+    }
+    if (round == 0) {
+      EXPECT_EQ(names, std::vector<std::string>(expected.begin(), expected.begin() + 10));
+    } else {
+      EXPECT_EQ(names, expected);
+    }
+  }
+  EXPECT_EQ(search_->MatchNext(), "");
 }
 
 TEST_F(HostDirSearch, PatternWithoutDirectorySearchesTheWorkingDirectory) {

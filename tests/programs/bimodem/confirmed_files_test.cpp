@@ -15,111 +15,22 @@
 #include "programs/bimodem/batch_tracker.h"
 #include "programs/bimodem/zmodem_frames.h"
 #include "tests/programs/bimodem/lrzsz_session.h"
+#include "tests/programs/bimodem/zmodem_streams.h"
 #include "tests/support/temp_dir.h"
 
 namespace taviron::bimodem {
 namespace {
 
 using State = TrackedFile::State;
+using test::BinHeader;
+using test::Data;
+using test::Eof;
+using test::HexHeader;
+using test::Offer;
 
 constexpr char kDle = 0x18;
 
-std::uint32_t Crc32(std::string_view bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (char c : bytes) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-  }
-  return ~crc;
-}
-
-std::uint16_t Crc16(std::string_view bytes) {
-  std::uint16_t crc = 0;
-  for (char c : bytes) {
-    crc ^= static_cast<std::uint16_t>(static_cast<unsigned char>(c) << 8);
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-  }
-  return crc;
-}
-
-std::string LowFirst(std::uint32_t value) {
-  std::string bytes;
-  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return bytes;
-}
-
-// As sz -e sends them: every control character behind ZDLE.
-std::string Escaped(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == 0x7F) {
-      out += {kDle, 'l'};
-    } else if (byte == 0xFF) {
-      out += {kDle, 'm'};
-    } else if ((byte & 0x60) == 0 || byte == kDle) {
-      out += {kDle, static_cast<char>(byte ^ 0x40)};
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// A binary header with CRC-32, escaped as the sender's are.
-std::string BinHeader(int type, std::uint32_t position) {
-  const std::string header = static_cast<char>(type) + LowFirst(position);
-  return std::string("*") + kDle + "C" + Escaped(header + LowFirst(Crc32(header)));
-}
-
-std::string Subpacket(std::string_view data, char end) {
-  const std::string covered = std::string(data) + end;
-  return Escaped(data) + kDle + end + Escaped(LowFirst(Crc32(covered)));
-}
-
-// A hex header as a receiver sends them.
-std::string HexHeader(int type, std::uint32_t position = 0) {
-  const std::string header = static_cast<char>(type) + LowFirst(position);
-  const std::uint16_t crc = Crc16(header);
-  std::string text;
-  char digits[3];
-  for (char c : header + static_cast<char>(crc >> 8) + static_cast<char>(crc & 0xFF)) {
-    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
-    text += digits;
-  }
-  const bool xon = type != kZfin && type != kZack;
-  return std::string("**") + kDle + "B" + text + "\r\x8a" + (xon ? "\x11" : "");
-}
-
-// The sender's frames.
-std::string Offer(const std::string& name, std::uint64_t size) {
-  const std::string info =
-      name + '\0' + std::to_string(size) + " 0 100644 0 1 " + std::to_string(size) + '\0';
-  return BinHeader(kZfile, 0) + Subpacket(info, 'k');
-}
-
-// File bytes from..to (every byte value among them) in subpackets of 1024.
-std::string Data(std::uint32_t from, std::uint32_t to) {
-  std::string frames = BinHeader(kZdata, from);
-  for (std::uint32_t at = from; at < to; at += 1024) {
-    std::string chunk;
-    for (std::uint32_t i = at; i < std::min(to, at + 1024); ++i) {
-      chunk += static_cast<char>(i * 7 & 0xFF);
-    }
-    frames += Subpacket(chunk, at + 1024 >= to ? 'h' : 'i');
-  }
-  return frames;
-}
-
-std::string Eof(std::uint32_t position) {
-  return BinHeader(kZeof, position);
-}
-
-// The sender's start: its request, then the escape wish (ZSINIT).
-const std::string kSenderStart =
-    HexHeader(kZrqinit) + BinHeader(kZsinit, 0x40000000) + Subpacket(std::string(1, '\0'), 'k');
+const std::string kSenderStart = test::SenderStart();
 
 // A caller's replies through ENiGMA with control characters escaped, as
 // recorded there: a run the door booked, and one it did not (the file had
@@ -177,6 +88,29 @@ Step S(std::string bytes) {
 }
 Step R(std::string bytes) {
   return {false, std::move(bytes)};
+}
+
+// The tracker's files after `steps`, fed whole or every byte on its own (a
+// line cuts the stream anywhere).
+std::vector<TrackedFile> Replay(const std::vector<Step>& steps, bool byteByByte) {
+  ZmodemFrames senderFrames;
+  ZmodemFrames receiverFrames;
+  BatchTracker tracker;
+  const Clock::time_point start = Clock::now();
+  int tick = 0;
+  for (const Step& step : steps) {
+    const std::string_view bytes = step.bytes;
+    for (std::size_t at = 0; at < bytes.size(); at += byteByByte ? 1 : bytes.size()) {
+      const std::string_view piece = bytes.substr(at, byteByByte ? 1 : bytes.size());
+      const Clock::time_point now = start + std::chrono::milliseconds(++tick);
+      if (step.fromSender) {
+        tracker.FromSender(senderFrames.Feed(piece), now);
+      } else {
+        tracker.FromReceiver(receiverFrames.Feed(piece), now);
+      }
+    }
+  }
+  return tracker.Files();
 }
 
 struct Case {
@@ -256,31 +190,100 @@ TEST(ConfirmedFiles, AFileIsWholeOnceTheReceiverConfirmedIt) {
        0},
   };
   for (const Case& c : cases) {
-    // Whole steps, and every byte on its own (a line cuts the stream anywhere).
     for (const bool byteByByte : {false, true}) {
-      ZmodemFrames senderFrames;
-      ZmodemFrames receiverFrames;
-      BatchTracker tracker;
-      const Clock::time_point start = Clock::now();
-      int tick = 0;
-      for (const Step& step : c.steps) {
-        const std::string_view bytes = step.bytes;
-        for (std::size_t at = 0; at < bytes.size(); at += byteByByte ? 1 : bytes.size()) {
-          const std::string_view piece = bytes.substr(at, byteByByte ? 1 : bytes.size());
-          const Clock::time_point now = start + std::chrono::milliseconds(++tick);
-          if (step.fromSender) {
-            tracker.FromSender(senderFrames.Feed(piece), now);
-          } else {
-            tracker.FromReceiver(receiverFrames.Feed(piece), now);
-          }
-        }
-      }
-      ASSERT_EQ(tracker.Files().size(), 1u) << c.what;
-      const TrackedFile& file = tracker.Files().front();
+      const std::vector<TrackedFile> files = Replay(c.steps, byteByByte);
+      ASSERT_EQ(files.size(), 1u) << c.what;
+      const TrackedFile& file = files.front();
       EXPECT_EQ(file.name, "GAME.ZIP") << c.what;
       EXPECT_EQ(file.state, c.state) << c.what << (byteByByte ? ", byte by byte" : "");
       if (c.state == State::Whole) {
         EXPECT_EQ(file.position, c.position) << c.what;
+      }
+    }
+  }
+}
+
+struct Booked {
+  State state;
+  std::uint64_t position;  // checked for whole files
+};
+
+struct BatchCase {
+  const char* what;
+  std::vector<Step> steps;
+  std::vector<Booked> files;  // A.ZIP (3000 bytes), then B.ARJ (8000)
+};
+
+// A receiver's binary header with a flow-control byte that the line put in
+// among its bytes; ZMODEM readers pass over those.
+std::string WithXon(std::string header) {
+  return header.insert(5, "\x11");
+}
+
+TEST(ConfirmedFiles, EachFileOfABatchIsBookedByItsOwnConfirmation) {
+  const std::string offerA = Offer("A.ZIP", 3000);
+  const std::string offerB = Offer("B.ARJ", 8000);
+  const std::string ready = HexHeader(kZrinit);
+  const std::string from0 = HexHeader(kZrpos);
+  const std::vector<BatchCase> cases = {
+      // Every reply twice, the copy of A's confirmation arriving after B's
+      // offer: it answers A, not B.
+      {"ENiGMA's doubled replies over a batch",
+       {S(kSenderStart),
+        R(ready),
+        R(ready),
+        S(offerA),
+        R(from0),
+        S(Data(0, 3000)),
+        S(Eof(3000)),
+        R(from0),
+        S(Data(0, 1024)),
+        R(ready),
+        S(offerB),
+        R(ready),
+        R(from0),
+        S(Data(0, 8000)),
+        S(Eof(8000)),
+        R(from0),
+        S(Data(0, 1024)),
+        R(ready),
+        R(ready),
+        S(HexHeader(kZfin)),
+        R(HexHeader(kZfin)),
+        R(HexHeader(kZfin))},
+       {{State::Whole, 3000}, {State::Whole, 8000}}},
+      {"A's confirmation doubled, B cut off in its data",
+       {S(offerA), R(from0), S(Data(0, 3000)), S(Eof(3000)), R(ready), S(offerB), R(ready),
+        R(from0), S(Data(0, 4096))},
+       {{State::Whole, 3000}, {State::Sending, 0}}},
+      {"a skip after A's data, then B",
+       {S(offerA), R(from0), S(Data(0, 3000)), S(Eof(3000)), R(HexHeader(kZskip)), R(ready),
+        S(offerB), R(from0), S(Data(0, 8000)), S(Eof(8000)), R(ready), R(ready),
+        S(HexHeader(kZfin)), R(HexHeader(kZfin))},
+       {{State::Whole, 3000}, {State::Whole, 8000}}},
+      // Binary replies whose position holds XON and XOFF (escaped), and a raw
+      // XON among a header's bytes.
+      {"A skipped, B resumed, in the receiver's escaped binary headers",
+       {S(offerA), R(BinHeader(kZskip, 0, false)), S(offerB), R(BinHeader(kZrpos, 0x1311, false)),
+        S(Data(0x1311, 8000)), S(Eof(8000)), R(WithXon(BinHeader(kZrinit, 0x23, false)))},
+       {{State::Skipped, 0}, {State::Whole, 8000}}},
+      {"B's end of data unanswered",
+       {S(offerA), R(WithXon(BinHeader(kZrpos, 0, false))), S(Data(0, 3000)), S(Eof(3000)),
+        R(WithXon(BinHeader(kZrinit, 0x23, false))), S(offerB), R(from0), S(Data(0, 8000)),
+        S(Eof(8000)), S(HexHeader(kZfin))},
+       {{State::Whole, 3000}, {State::DataEnded, 0}}},
+  };
+  for (const BatchCase& c : cases) {
+    for (const bool byteByByte : {false, true}) {
+      const std::vector<TrackedFile> files = Replay(c.steps, byteByByte);
+      const std::string how = std::string(c.what) + (byteByByte ? ", byte by byte" : "");
+      ASSERT_EQ(files.size(), c.files.size()) << how;
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i].name, i == 0 ? "A.ZIP" : "B.ARJ") << how;
+        EXPECT_EQ(files[i].state, c.files[i].state) << how << ", file " << i;
+        if (c.files[i].state == State::Whole) {
+          EXPECT_EQ(files[i].position, c.files[i].position) << how << ", file " << i;
+        }
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/programs/bimodem/lrzsz_session.h"
+#include "tests/programs/bimodem/zmodem_streams.h"
 #include "tests/support/temp_dir.h"
 
 namespace taviron::bimodem {
@@ -152,6 +153,17 @@ TEST(ZmodemFrames, TakesOnlySoundHeaders) {
        "***\x18"
        "B0100000023be50",
        {{.kind = Kind::Header, .type = kZrinit, .position = 0x23000000}}},
+      // Flow control that a line put in among a header's bytes is not part
+      // of it.
+      {"XON and XOFF inside a hex header",
+       "**\x18"
+       "B01000\x11"
+       "00023\x13"
+       "be50\r\n",
+       {{.kind = Kind::Header, .type = kZrinit, .position = 0x23000000}}},
+      {"XON inside a binary header, ZDLE and XOFF escaped in its position",
+       test::BinHeader(kZrpos, 0x1318, false).insert(6, "\x11"),
+       {{.kind = Kind::Header, .type = kZrpos, .position = 0x1318}}},
       {"five CAN", "\x18\x18\x18\x18\x18", {{.kind = Kind::Cancel}}},
       {"four CAN then a header",
        "\x18\x18\x18\x18" + ready,

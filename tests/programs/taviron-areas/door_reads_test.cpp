@@ -94,7 +94,8 @@ TEST(DoorReadsWrittenFiles, AccessFollowsTheLevelsAndFlagsOfTheText) {
     areas::LoadAreaTable(door.s);
     ASSERT_EQ(door.s.areas.count, 4);
     for (int n = 1; n <= 4; ++n)
-      EXPECT_EQ(areas::AreaAccessible(door.s, n), caller.access[static_cast<std::size_t>(n - 1)])
+      EXPECT_EQ(areas::AreaAccessible(door.s.areas.Area(n), door.s.caller),
+                caller.access[static_cast<std::size_t>(n - 1)])
           << "level " << caller.level << " area " << n;
   }
 }

@@ -68,6 +68,9 @@ TEST(AreasProgram, WritesBothFilesIntoEveryDirectoryAndListsThemBack) {
                                        " " + Q(dir.Path() / "node2"));
   ASSERT_EQ(write.status, 0) << write.err;
   EXPECT_EQ(write.err, "");
+  EXPECT_EQ(write.out, "wrote 2 areas and 2 limits into " + (dir.Path() / "node1").string() +
+                           "\nwrote 2 areas and 2 limits into " + (dir.Path() / "node2").string() +
+                           "\n");
 
   const AreaList list = ParseAreaText(kText).list;
   for (const char* node : {"node1", "node2"}) {
@@ -155,6 +158,44 @@ TEST(AreasProgram, MissingFilesListAsEmptyAndBadArgumentsAreUsageErrors) {
   const Outcome version = Areas(dir, "--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "taviron-areas " TAVIRON_VERSION "\n");
+}
+
+// What the sysop is told: the count written or checked, and for a file or
+// directory that cannot be used its path and the system's reason.
+TEST(AreasProgram, SaysWhatItDidAndWhyAFileCannotBeUsed) {
+  TempDir dir("areas");
+  const fs::path text = dir.Path() / "one.txt";
+  Spill(text, "area 0 - C:\\A Only\nlimits 0 0 0\n");
+  fs::create_directories(dir.Path() / "node1");
+  Spill(dir.Path() / "plain", "");
+  struct Case {
+    std::string args;
+    int status;
+    std::string out, err;
+  };
+  const std::string none = (dir.Path() / "none").string();
+  const std::string plain = (dir.Path() / "plain").string();
+  const Case cases[] = {
+      {Q(text) + " " + Q(dir.Path() / "node1"), 0,
+       "wrote 1 area and 1 limit into " + (dir.Path() / "node1").string() + "\n", ""},
+      {"--check " + Q(text), 0, text.string() + ": 1 area and 1 limit, nothing wrong\n", ""},
+      {"--check " + Q(dir.Path() / "none"), 2, "",
+       "taviron-areas: " + none + ": No such file or directory\n"},
+      {"--check " + Q(dir.Path() / "node1"), 2, "",
+       "taviron-areas: " + (dir.Path() / "node1").string() + ": Is a directory\n"},
+      {Q(text) + " " + Q(dir.Path() / "node1") + " " + Q(dir.Path() / "none"), 2, "",
+       "taviron-areas: " + none + ": No such file or directory\n"},
+      {Q(text) + " " + Q(dir.Path() / "plain"), 2, "",
+       "taviron-areas: " + plain + ": not a directory\n"},
+      {"--list " + Q(dir.Path() / "none"), 2, "",
+       "taviron-areas: " + none + ": No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Areas(dir, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(run.out, c.out) << c.args;
+    EXPECT_EQ(run.err, c.err) << c.args;
+  }
 }
 
 }  // namespace

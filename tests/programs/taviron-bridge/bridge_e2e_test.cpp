@@ -278,9 +278,16 @@ TEST(BridgeEndToEnd, WwivChainWithTelnetCarriesADownload) {
       {"--dropfile", dropFile.string(), "--socket", "5", "--telnet", bbs.Door().string()}};
   start.telnetCaller = true;
   BridgeRun run(start);
-  DownloadAndLeave(run, zips, bbs.Root() / "downloads");
   ASSERT_NE(run.Telnet(), nullptr);
+  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << run.Caller().Screen().Dump();
   EXPECT_TRUE(run.Telnet()->BinaryBothWays());
+  EXPECT_TRUE(run.Telnet()->BridgeEchoes());
+  DownloadAndLeave(run, zips, bbs.Root() / "downloads");
+  // The host carries on with the socket: what the bridge turned on for the
+  // door it turned off again before it ended.
+  EXPECT_TRUE(run.WaitUntil([&] {
+    return !run.Telnet()->AnyBinary() && !run.Telnet()->BridgeEchoes();
+  })) << "binary or echo still on after the door ended";
   std::vector<std::string> expected = doorSys;
   expected[28] = std::to_string(12 + zips.files.size());
   expected[29] = std::to_string(zips.bytes / 1000);

@@ -74,9 +74,22 @@ HostedBbs::~HostedBbs() {
   fs::remove_all(root_, ignored);
 }
 
+namespace {
+
+// In the host's child: the descriptors stay open across exec.
+void LeaveOpen(const std::vector<int>& descriptors) {
+  for (const int fd : descriptors) ::fcntl(fd, F_SETFD, 0);
+}
+
+}  // namespace
+
 BridgeRun::BridgeRun(const HostStart& start) {
-  std::vector<std::string> arguments = {(BuildDirectory() / "taviron-bridge").string()};
+  std::vector<std::string> arguments = {
+      (start.program.empty() ? BuildDirectory() / "taviron-bridge" : start.program).string()};
   arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
+  if (start.throughShell) {
+    arguments.insert(arguments.begin(), {"/bin/sh", "-c", "\"$0\" \"$@\"; exec sleep 600"});
+  }
   if (start.line == HostStart::Line::Pseudoterminal) {
     // As Synchronet runs a native door with its I/O intercepted untranslated.
     termios raw{};
@@ -85,6 +98,7 @@ BridgeRun::BridgeRun(const HostStart& start) {
     int master = -1;
     pid_ = ::forkpty(&master, nullptr, &raw, &size);
     if (pid_ == 0) {
+      LeaveOpen(start.leftOpen);
       ::execv(arguments[0].c_str(), Argv(arguments).data());
       ::_exit(127);
     }
@@ -102,12 +116,18 @@ BridgeRun::BridgeRun(const HostStart& start) {
     ::setpgid(0, 0);  // a group of its own, so that a failed test can end it whole
     // The host's socket door: the caller's socket on a descriptor of its
     // own, nothing on standard input and output.
-    ::dup2(pair[1], start.socketNumber);
-    // dup2 onto the same number keeps close-on-exec: clear it either way.
-    ::fcntl(start.socketNumber, F_SETFD, 0);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
+    LeaveOpen(start.leftOpen);
+    if (start.line == HostStart::Line::SocketOnStandardInput) {
+      ::dup2(pair[1], 0);
+      ::dup2(pair[1], 1);
+    } else {
+      ::dup2(pair[1], start.socketNumber);
+      // dup2 onto the same number keeps close-on-exec: clear it either way.
+      ::fcntl(start.socketNumber, F_SETFD, 0);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+    }
     ::execv(arguments[0].c_str(), Argv(arguments).data());
     ::_exit(127);
   }
@@ -185,22 +205,32 @@ std::optional<int> BridgeRun::WaitForExit(Limit limit) {
   return exitCode_;
 }
 
-Finished RunBridgeToEnd(const std::vector<std::string>& arguments) {
+Finished RunBridgeToEnd(const std::vector<std::string>& arguments, StandardInput input) {
   std::vector<std::string> all = {(BuildDirectory() / "taviron-bridge").string()};
   all.insert(all.end(), arguments.begin(), arguments.end());
   int errors[2];
   if (::pipe(errors) != 0) return {-1, {}};
+  int line[2] = {-1, -1};
+  if (input == StandardInput::Socket &&
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0) {
+    return {-1, {}};
+  }
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
+    const int stdio = line[1] >= 0 ? line[1] : ::open("/dev/null", O_RDWR);
+    ::dup2(stdio, 0);
+    ::dup2(stdio, 1);
     ::dup2(errors[1], 2);
     ::close(errors[0]);
     ::execv(all[0].c_str(), Argv(all).data());
     ::_exit(127);
   }
   ::close(errors[1]);
+  // The caller's end is closed at once: a door the bridge started on the
+  // socket would find its caller gone and end, so that the run ends.
+  for (const int end : line) {
+    if (end >= 0) ::close(end);
+  }
   std::string text;
   char buffer[4096];
   ssize_t got;

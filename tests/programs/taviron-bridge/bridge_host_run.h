@@ -41,7 +41,9 @@ class HostedBbs {
 
 // How the host hands the line over.
 struct HostStart {
-  enum class Line { Pseudoterminal, SocketDescriptor };
+  // A socket on a descriptor of its own (standard input and output
+  // /dev/null), or as standard input and output.
+  enum class Line { Pseudoterminal, SocketDescriptor, SocketOnStandardInput };
   Line line = Line::Pseudoterminal;
   int socketNumber = 5;                // the descriptor the bridge inherits the socket as
   std::vector<std::string> arguments;  // after the program's name
@@ -50,6 +52,15 @@ struct HostStart {
   // The terminal type that caller's telnet program gives when asked; empty:
   // it refuses to give one.
   std::string terminalType;
+  // Descriptors of the test's that the host leaves open into the bridge, as
+  // hosts leave their listening socket, node files and pipes.
+  std::vector<int> leftOpen;
+  // The bridge run by a shell that stays on the terminal after it, as a
+  // host's session stays when its door has ended: Pid() is then the
+  // shell's, and the shell ends only with the run.
+  bool throughShell = false;
+  // The bridge to run; empty: the built one.
+  fs::path program;
 };
 
 class BridgeRun {
@@ -83,11 +94,15 @@ class BridgeRun {
   std::unique_ptr<e2e::CallerTerminal> caller_;
 };
 
-// Runs the bridge to its end with no line; its exit code and standard error.
+// Runs the bridge to its end with no line (standard input and output
+// /dev/null) or with a socket there whose caller has hung up already; its
+// exit code and standard error.
 struct Finished {
   int exitCode;
   std::string standardError;
 };
-Finished RunBridgeToEnd(const std::vector<std::string>& arguments);
+enum class StandardInput { Null, Socket };
+Finished RunBridgeToEnd(const std::vector<std::string>& arguments,
+                        StandardInput input = StandardInput::Null);
 
 }  // namespace taviron::bridge_test

@@ -55,10 +55,16 @@ void TelnetCallerLink::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
       link.toBridge_.append(event->data.buffer, event->data.size);
       break;
     case TELNET_EV_WILL:
-      if (event->neg.telopt == TELNET_TELOPT_BINARY) link.bridgeSendsBinary_ = true;
+    case TELNET_EV_WONT: {
+      const bool on = event->type == TELNET_EV_WILL;
+      if (event->neg.telopt == TELNET_TELOPT_BINARY) link.bridgeSendsBinary_ = on;
+      if (event->neg.telopt == TELNET_TELOPT_ECHO) link.bridgeEchoes_ = on;
       break;
+    }
     case TELNET_EV_DO:
-      if (event->neg.telopt == TELNET_TELOPT_BINARY) link.callerSendsBinary_ = true;
+    case TELNET_EV_DONT:
+      if (event->neg.telopt == TELNET_TELOPT_BINARY)
+        link.callerSendsBinary_ = event->type == TELNET_EV_DO;
       break;
     case TELNET_EV_TTYPE:
       if (event->ttype.cmd == TELNET_TTYPE_SEND)

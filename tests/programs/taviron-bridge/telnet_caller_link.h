@@ -28,6 +28,10 @@ class TelnetCallerLink {
   void Pump();
   // Whether the bridge offered to send in binary and asked the caller to.
   bool BinaryBothWays() const { return bridgeSendsBinary_ && callerSendsBinary_; }
+  // Whether the bridge has binary on in either direction, as last negotiated.
+  bool AnyBinary() const { return bridgeSendsBinary_ || callerSendsBinary_; }
+  // Whether the bridge echoes, as last negotiated.
+  bool BridgeEchoes() const { return bridgeEchoes_; }
 
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
@@ -40,6 +44,7 @@ class TelnetCallerLink {
   std::string toCaller_;
   bool bridgeSendsBinary_ = false;
   bool callerSendsBinary_ = false;
+  bool bridgeEchoes_ = false;
 };
 
 }  // namespace taviron::bridge_test

@@ -188,6 +188,49 @@ TEST(ConsoleWait, WaitsForTheDoorToStartThenAttaches) {
   EXPECT_TRUE(console.Screen().Shows("Terminated by SysOp!")) << console.Screen().Dump();
 }
 
+// A directory where no door can offer its console is refused at once with
+// the reason, also with --wait, which would otherwise wait for ever.
+TEST(ConsoleRefusal, SaysWhyNoDoorCanOfferItsConsoleThere) {
+  HostedDoor door(false);
+  const fs::path open = door.Bbs().Root() / "open";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::all);
+  const fs::path plain = door.Bbs().Root() / "plain";
+  fs::create_directory(plain);
+  fs::permissions(plain, fs::perms::owner_all);
+  const std::string writable = "taviron-console: no door offers its console in " + open.string() +
+                               ": the directory is writable by its group or by others, where "
+                               "the door makes no socket (chmod go-w " +
+                               open.string() + ")";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"/no/such"}, "taviron-console: /no/such: No such file or directory"},
+      {{"--wait", "/no/such"}, "taviron-console: /no/such: No such file or directory"},
+      {{door.Bbs().Door() / "TAVIRON.CFG"},
+       "taviron-console: " + (door.Bbs().Door() / "TAVIRON.CFG").string() + ": not a directory"},
+      {{open}, writable},
+      {{"--wait", open}, writable},
+      {{plain},
+       "taviron-console: no door offers its console in " + plain.string() +
+           " (no taviron-console.sock)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {Built("taviron-console")};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    SysopConsole& console = door.Run(arguments, {});
+    ASSERT_TRUE(door.WaitForEnd(console)) << console.Screen().Dump();
+    EXPECT_EQ(console.Program().ExitCode(), 1) << c.said;
+    // The message as written, across the 80-column rows it wrapped onto.
+    std::string said;
+    for (int row = 1; row <= 5; ++row) said += console.Screen().Row(row);
+    said.erase(said.find_last_not_of(' ') + 1);
+    EXPECT_EQ(said, c.said) << console.Screen().Dump();
+  }
+}
+
 // A connection to the door's socket that the test drives by hand.
 int ConnectTo(const fs::path& socket, int receiveBuffer = 0) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

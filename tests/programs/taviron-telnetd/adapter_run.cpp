@@ -1,7 +1,9 @@
 // Starting and watching the built adapter.
 #include "tests/programs/taviron-telnetd/adapter_run.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -21,8 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& arguments, int in, int out) {
-  std::vector<std::string> all = {Adapter().string()};
+pid_t Spawn(const fs::path& program, const std::vector<std::string>& arguments, int in, int out) {
+  std::vector<std::string> all = {program.string()};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : all) argv.push_back(argument.data());
@@ -82,13 +84,14 @@ fs::path Adapter() {
   return e2e::BuildDirectory() / "taviron-telnetd";
 }
 
-ListeningAdapter::ListeningAdapter(const std::vector<std::string>& arguments) {
+ListeningAdapter::ListeningAdapter(const std::vector<std::string>& arguments,
+                                   const fs::path& program) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> all = {"--listen", "127.0.0.1:0"};
   all.insert(all.end(), arguments.begin(), arguments.end());
   const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  pid_ = Spawn(all, null, pipe[1]);
+  pid_ = Spawn(program, all, null, pipe[1]);
   ::close(null);
   ::close(pipe[1]);
   std::string line;
@@ -126,11 +129,11 @@ int ListeningAdapter::Stop(std::chrono::milliseconds limit) {
   return code.value_or(-1);
 }
 
-InetdAdapter::InetdAdapter(const std::vector<std::string>& arguments) {
+InetdAdapter::InetdAdapter(const std::vector<std::string>& arguments, const fs::path& program) {
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
     throw std::runtime_error("socketpair");
-  pid_ = Spawn(arguments, pair[1], pair[1]);
+  pid_ = Spawn(program, arguments, pair[1], pair[1]);
   ::close(pair[1]);
   callerEnd_ = pair[0];
 }
@@ -156,6 +159,34 @@ std::optional<int> InetdAdapter::WaitForExit(std::chrono::milliseconds limit) {
   std::optional<int> code = Reap(pid_, limit);
   reaped_ = code.has_value();
   return code;
+}
+
+int Dial(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    throw std::runtime_error("cannot connect to the adapter");
+  return fd;
+}
+
+std::vector<pid_t> CallsOf(pid_t adapter) {
+  std::vector<pid_t> calls;
+  for (pid_t pid : AllProcesses()) {
+    if (ParentPid(pid) == adapter) calls.push_back(pid);
+  }
+  return calls;
+}
+
+bool Reaped(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (fs::exists("/proc/" + std::to_string(pid))) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 std::vector<pid_t> Descendants(pid_t ancestor) {

@@ -17,8 +17,10 @@ std::filesystem::path Adapter();
 
 class ListeningAdapter {
  public:
-  // --listen 127.0.0.1:0, then `arguments` (options and node directories).
-  explicit ListeningAdapter(const std::vector<std::string>& arguments);
+  // --listen 127.0.0.1:0, then `arguments` (options and node directories);
+  // the built adapter or a copy of it at `program`.
+  explicit ListeningAdapter(const std::vector<std::string>& arguments,
+                            const std::filesystem::path& program = Adapter());
   // Ends it with SIGTERM (SIGKILL if it has not ended 30 s later).
   ~ListeningAdapter();
   ListeningAdapter(const ListeningAdapter&) = delete;
@@ -38,7 +40,8 @@ class ListeningAdapter {
 // a socket pair; the test holds the other.
 class InetdAdapter {
  public:
-  explicit InetdAdapter(const std::vector<std::string>& arguments);
+  explicit InetdAdapter(const std::vector<std::string>& arguments,
+                        const std::filesystem::path& program = Adapter());
   ~InetdAdapter();
   InetdAdapter(const InetdAdapter&) = delete;
   InetdAdapter& operator=(const InetdAdapter&) = delete;
@@ -54,6 +57,15 @@ class InetdAdapter {
   int callerEnd_ = -1;
   bool reaped_ = false;
 };
+
+// A connection to 127.0.0.1:port, as a caller's telnet client opens it.
+int Dial(int port);
+
+// The call processes of a listening adapter (its children still running).
+std::vector<pid_t> CallsOf(pid_t adapter);
+// True once `pid` is gone from the process table, reaped (after `limit`:
+// false).
+bool Reaped(pid_t pid, std::chrono::milliseconds limit);
 
 // The parent of a running process, -1 when it is gone.
 pid_t ParentPid(pid_t pid);

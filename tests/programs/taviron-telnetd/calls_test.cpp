@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -285,14 +286,17 @@ TEST(TelnetCalls, AWrongCommandLineIsRefusedWithItsExitCode) {
     int exitCode;
   };
   const std::vector<Case> cases = {
-      {{adapter}, 2},                                      // no node
-      {{adapter, "--bogus", door}, 2},                     // unknown option
-      {{adapter, (node.Root() / "missing").string()}, 2},  // no such directory
-      {{adapter, door, "--start"}, 2},                     // option without its value
-      {{adapter, "--listen", "no-port-here", door}, 1},    // address without a port
-      {{adapter, "--listen", "256.1.1.1:23", door}, 1},    // no such address
-      {{adapter, "--charset", "latin1", door}, 2},         // no such character set
-      {{adapter, "--charset=UTF-8", door}, 2},             // the names are lower case
+      {{adapter}, 2},                                       // no node
+      {{adapter, "--bogus", door}, 2},                      // unknown option
+      {{adapter, (node.Root() / "missing").string()}, 2},   // no such directory
+      {{adapter, door, "--start"}, 2},                      // option without its value
+      {{adapter, "--listen", "no-port-here", door}, 1},     // address without a port
+      {{adapter, "--listen", "256.1.1.1:23", door}, 1},     // no such address
+      {{adapter, "--listen", "127.0.0.1:99999", door}, 1},  // no such port
+      {{adapter, "--max-calls", "0", door}, 2},             // no call at all
+      {{adapter, "--start-limit", "soon", door}, 2},        // no number
+      {{adapter, "--charset", "latin1", door}, 2},          // no such character set
+      {{adapter, "--charset=UTF-8", door}, 2},              // the names are lower case
       {{adapter, "--version"}, 0},
   };
   for (const Case& c : cases) {
@@ -381,6 +385,95 @@ TEST(TelnetCalls, AHostileClientIsServedInBoundedMemoryWithoutASpin) {
   // And the call goes on.
   caller.Type("\xFF\xF0\r5");
   EXPECT_TRUE(caller.WaitFor("Press <ENTER> to continue.", 60s)) << caller.Screen().Dump();
+}
+
+// Standard output and error on one terminal or one journal: the address
+// taken is said once, then the adapter's log lines follow.
+TEST(TelnetCalls, ListeningOnIsSaidOnceWhereStandardOutputAndErrorMeet) {
+  SampleBbs node(SampleBbs::Mode::Remote);
+  int both[2];
+  ASSERT_EQ(::pipe2(both, O_CLOEXEC), 0);
+  const std::string adapter = Adapter().string();
+  const std::string door = node.Door().string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(both[1], 1);
+    ::dup2(both[1], 2);
+    ::execl(adapter.c_str(), adapter.c_str(), "--listen", "127.0.0.1:0", door.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(both[1]);
+  const std::string started = ReadUntilQuiet(
+      both[0], [](const std::string& got) { return got.find('\n') != got.npos; }, 300ms);
+  ::kill(pid, SIGTERM);
+  const std::string all =
+      started + ReadUntilQuiet(both[0], [](const std::string&) { return true; });
+  ::close(both[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(all.starts_with("listening on 127.0.0.1:")) << all;
+  EXPECT_EQ(all.find("listening on", 1), std::string::npos) << all;
+  EXPECT_NE(all.find("taviron-telnetd: stopped"), std::string::npos) << all;
+}
+
+// The user ids of a running process: real, effective, saved, file system.
+std::string UserIds(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("Uid:")) return line.substr(4);
+  return "";
+}
+
+// Started as root, --listen binds and then becomes the user named: the
+// adapter and every door it starts run as that user and nothing as root.
+TEST(TelnetCalls, ListenWithUserGivesUpRootAfterBinding) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody here";
+  SampleBbs node(SampleBbs::Mode::Remote);
+  for (const auto& entry : fs::recursive_directory_iterator(node.Root()))
+    ASSERT_EQ(::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chown(node.Root().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  const std::string ids = "\t" + std::to_string(nobody->pw_uid);
+  const std::string all = ids + ids + ids + ids;
+
+  ListeningAdapter adapter({"--user", "nobody", node.Door().string()});
+  EXPECT_EQ(UserIds(adapter.Pid()), all);
+  TelnetCaller caller(adapter.Port());
+  ASSERT_TRUE(caller.WaitFor("Return to BBS")) << caller.Screen().Dump();
+  const std::vector<pid_t> doors = ProcessesIn(node.Root());
+  ASSERT_FALSE(doors.empty());
+  for (const pid_t door : doors) EXPECT_EQ(UserIds(door), all) << door;
+  caller.Type("7");
+  EXPECT_TRUE(caller.WaitForClose()) << caller.Screen().Dump();
+}
+
+TEST(TelnetCalls, UserIsRefusedWithoutListenOrForAUserThatIsNone) {
+  SampleBbs node(SampleBbs::Mode::Remote);
+  const std::string door = node.Door().string();
+  struct Case {
+    std::string arguments;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"--user nobody " + door,
+       "taviron-telnetd: --user is for --listen and --web; inetd and systemd start the adapter "
+       "as the user they name"},
+      {"--listen 127.0.0.1:0 --user no-such-user-here " + door,
+       "taviron-telnetd: --user no-such-user-here: no such user"},
+  };
+  for (const Case& c : cases) {
+    const std::string command = Adapter().string() + " " + c.arguments + " 2>&1 </dev/null";
+    FILE* run = ::popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string said;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, run) != nullptr) said += buffer;
+    const int status = ::pclose(run);
+    EXPECT_NE(WEXITSTATUS(status), 0) << c.arguments;
+    EXPECT_EQ(said.substr(0, said.find('\n')), c.said) << said;
+  }
 }
 
 }  // namespace

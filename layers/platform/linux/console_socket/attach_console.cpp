@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <memory>
 
 #include "layers/console_protocol/console_protocol.h"
 #include "layers/console_protocol/screen_frame.h"
@@ -63,8 +64,9 @@ struct Peer {
   std::string out;
   cp::MessageReader reader;
   std::string name;
-  cp::ScreenState sent;
-  bool sentValid = false;
+  // The screen last sent, made at the first frame: an idle door with
+  // nobody attached keeps no copy of its screen per connection.
+  std::unique_ptr<cp::ScreenState> sent;
   bool attached = false;
   std::uint64_t since = 0;  // order of connection
   bool registered = false;  // in the epoll set
@@ -83,8 +85,7 @@ struct AttachConsole::State {
   std::deque<std::string> keys;
   const ScreenModel* model = nullptr;
   std::uint64_t stateGeneration = 0;
-  bool stateValid = false;
-  cp::ScreenState state;
+  std::unique_ptr<cp::ScreenState> state;  // made when first asked for
   bool ended = false;
   std::uint64_t connections = 0;
 
@@ -151,24 +152,27 @@ struct AttachConsole::State {
   }
 
   const cp::ScreenState& Latest() {
-    if (model != nullptr && (!stateValid || model->Generation() != stateGeneration)) {
-      state = StateOf(*model);
-      stateGeneration = model->Generation();
-      stateValid = true;
+    if (!state) {
+      state = std::make_unique<cp::ScreenState>();
+      if (model != nullptr) stateGeneration = model->Generation() + 1;
     }
-    return state;
+    if (model != nullptr && model->Generation() != stateGeneration) {
+      *state = StateOf(*model);
+      stateGeneration = model->Generation();
+    }
+    return *state;
   }
 
   // Queues the screen as it stands when the peer's queue is empty, or when
   // the first frame follows the greeting.
   void SendScreen(Peer& peer) {
-    if (peer.fd < 0 || model == nullptr || (peer.sentValid && !peer.out.empty())) return;
+    if (peer.fd < 0 || model == nullptr || (peer.sent && !peer.out.empty())) return;
     const cp::ScreenState& latest = Latest();
-    const std::string frame = cp::EncodeFrame(peer.sentValid ? &peer.sent : nullptr, latest);
+    const std::string frame = cp::EncodeFrame(peer.sent.get(), latest);
     if (frame.empty()) return;
     peer.out += cp::Frame(cp::Type::Screen, frame);
-    peer.sent = latest;
-    peer.sentValid = true;
+    if (!peer.sent) peer.sent = std::make_unique<cp::ScreenState>();
+    *peer.sent = latest;
   }
 
   void Greet(Peer& peer, const cp::Hello& hello) {

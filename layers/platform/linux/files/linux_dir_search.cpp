@@ -1,6 +1,6 @@
-// Directory searches with 8.3 patterns over host directories: the whole
-// listing is taken at MatchFirst, filtered and sorted, then handed out one
-// name at a time.
+// Directory searches with 8.3 patterns over host directories: the directory
+// stays open, and each pass over it takes the next names in order after the
+// last one handed out, at most kNamesPerPass of them (linux_files.h).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,28 +40,68 @@ bool IsReadablePlainFile(int directory, const dirent* entry) {
 
 }  // namespace
 
+LinuxDirSearch::~LinuxDirSearch() {
+  CloseListing();
+}
+
+void LinuxDirSearch::CloseListing() {
+  if (listing_ != nullptr) ::closedir(listing_);
+  listing_ = nullptr;
+}
+
 std::string LinuxDirSearch::MatchFirst(std::string_view pattern) {
-  matches_.clear();
+  CloseListing();
+  pass_.clear();
   next_ = 0;
+  last_.reset();
   const auto [directoryPart, namePattern] = SplitPattern(pattern);
+  namePattern_ = namePattern;
   const std::string directory = resolver_.Resolve(directoryPart);
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return {};
-  while (const dirent* entry = ::readdir(listing)) {
-    const char* name = entry->d_name;
-    if (name[0] == '.' || !Matches83(namePattern, name)) continue;
-    if (IsReadablePlainFile(::dirfd(listing), entry)) matches_.emplace_back(UpperAscii(name), name);
-  }
-  ::closedir(listing);
-  // By the name in capitals, as DOS lists names, then by the name itself for
-  // names that differ only in case.
-  std::sort(matches_.begin(), matches_.end());
+  listing_ = ::opendir(directory.c_str());
   return MatchNext();
 }
 
+// Names go by the name in capitals, as DOS lists names, then by the name
+// itself for names that differ only in case. A pass keeps the smallest
+// names after the last one in a heap of at most kNamesPerPass; only a name
+// that enters it is checked for readability, so a directory that fits in one
+// pass is read, checked and sorted once, as a whole listing would be.
+bool LinuxDirSearch::NextPass() {
+  pass_.clear();
+  next_ = 0;
+  if (listing_ == nullptr) return false;
+  ::rewinddir(listing_);
+  bool more = false;  // a name was left out for a later pass
+  while (const dirent* entry = ::readdir(listing_)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' || !Matches83(namePattern_, name)) continue;
+    Match match(UpperAscii(name), name);
+    if (last_ && !(*last_ < match)) continue;
+    const bool full = pass_.size() == kNamesPerPass;
+    if (full && !(match < pass_.front())) {
+      more = true;
+      continue;
+    }
+    if (!IsReadablePlainFile(::dirfd(listing_), entry)) continue;
+    if (full) {
+      std::pop_heap(pass_.begin(), pass_.end());
+      pass_.pop_back();
+      more = true;
+    }
+    pass_.push_back(std::move(match));
+    std::push_heap(pass_.begin(), pass_.end());
+  }
+  std::sort_heap(pass_.begin(), pass_.end());
+  // The directory is let go once its last names are in hand.
+  if (!more) CloseListing();
+  if (pass_.empty()) return false;
+  last_ = pass_.back();
+  return true;
+}
+
 std::string LinuxDirSearch::MatchNext() {
-  if (next_ >= matches_.size()) return {};
-  return matches_[next_++].second;
+  if (next_ >= pass_.size() && !NextPass()) return {};
+  return pass_[next_++].second;
 }
 
 }  // namespace taviron::platform::linux_host

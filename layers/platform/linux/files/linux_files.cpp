@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -157,7 +158,9 @@ class HostTextReader : public TextReader, private HostFile {
     }
   }
 
-  std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(kBufferSize);
+  // Not filled with zeros first: a small file touches only the pages read()
+  // writes, and the rest of the buffer costs the door no memory.
+  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool failed_ = false;
@@ -166,6 +169,8 @@ class HostTextReader : public TextReader, private HostFile {
 
 class HostByteFile : public ByteFile, private HostFile {
  public:
+  static constexpr std::int64_t kSettledSeconds = 3;
+
   HostByteFile(int fd, std::shared_ptr<OpenFiles> open, bool writable)
       : HostFile(fd, std::move(open)), writable_(writable) {}
 
@@ -201,6 +206,28 @@ class HostByteFile : public ByteFile, private HostFile {
     struct stat info {};
     if (fd_ < 0 || ::fstat(fd_, &info) != 0) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);
+  }
+
+  // A file system keeps its times in steps (of up to two seconds on some), so
+  // a change made in the same step as the last one may leave the times as
+  // they were: the stamp is given only when both times lie more than
+  // kSettledSeconds in the past, and any change after now then shows as a
+  // new change time.
+  std::optional<FileStamp> Stamp() override {
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) return std::nullopt;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto nanoseconds = [](const timespec& t) {
+      return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    const std::int64_t settled = nanoseconds(now) - kSettledSeconds * 1'000'000'000LL;
+    const std::int64_t modified = nanoseconds(info.st_mtim);
+    const std::int64_t changed = nanoseconds(info.st_ctim);
+    if (modified >= settled || changed >= settled) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino),
+                     static_cast<std::uint64_t>(info.st_size), modified, changed};
   }
 
  private:

@@ -2,8 +2,11 @@
 // through one resolver.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,16 +40,33 @@ class LinuxFileSystem : public FileSystem {
   std::shared_ptr<OpenFiles> open_;
 };
 
+// Keeps the directory of the last MatchFirst open, not its listing: the
+// names are handed out in order in passes of at most kNamesPerPass, each pass
+// a read of the directory for the next names after the last one handed out,
+// so that a search waiting at a page of a large directory holds one pass.
 class LinuxDirSearch : public DirSearch {
  public:
+  static constexpr std::size_t kNamesPerPass = 1024;
+
   explicit LinuxDirSearch(const DosPathResolver& resolver) : resolver_(resolver) {}
+  ~LinuxDirSearch() override;
+  LinuxDirSearch(const LinuxDirSearch&) = delete;
+  LinuxDirSearch& operator=(const LinuxDirSearch&) = delete;
   std::string MatchFirst(std::string_view pattern) override;
   std::string MatchNext() override;
 
  private:
+  using Match = std::pair<std::string, std::string>;  // sort key, name
+  // The next pass after last_; false when no name is left.
+  bool NextPass();
+  void CloseListing();
+
   const DosPathResolver& resolver_;
-  std::vector<std::pair<std::string, std::string>> matches_;  // sort key, name
+  DIR* listing_ = nullptr;
+  std::string namePattern_;
+  std::vector<Match> pass_;  // in order
   std::size_t next_ = 0;
+  std::optional<Match> last_;  // the last name of the passes so far
 };
 
 }  // namespace taviron::platform::linux_host

@@ -18,7 +18,7 @@ namespace taviron::platform::linux_host {
 
 class ChosenConsole final : public TerminalConsole, public Beeper, public WaitActivity {
  public:
-  // `terminal` is the console on the terminal (curses, not yet started);
+  // `terminal` is the console on the terminal (not yet started);
   // `elsewhere` the console used while undecided and when the terminal is
   // the line; `attach`, when not null, is `elsewhere` as the attach console.
   ChosenConsole(std::unique_ptr<TerminalConsole> terminal,

@@ -1,6 +1,7 @@
-// The consoles that stand in for the curses console, and how TerminalConsole
-// picks one: headless without a terminal, curses deferred to its first use
-// on one, and a console that drops the keys of a terminal curses refused.
+// The consoles that stand in for the console on the terminal, and how
+// TerminalConsole picks one: headless without a terminal, the terminal's
+// console deferred to its first use on one, and a console that drops the keys
+// of a terminal it could not take.
 #include "layers/platform/linux/terminal/terminal.h"
 
 #include <poll.h>
@@ -9,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "layers/platform/linux/terminal/curses_console.h"
 #include "layers/platform/linux/terminal/terminal_description.h"
+#include "layers/platform/linux/terminal/terminfo_console.h"
 
 namespace taviron::platform::linux_host {
 
@@ -27,7 +28,7 @@ class HeadlessConsole final : public TerminalConsole {
   void Shutdown() override {}
 };
 
-// What stands in for a terminal that curses could not take: nothing is drawn,
+// What stands in for a terminal the console could not take: nothing is drawn,
 // and the bytes typed there are read and dropped, so that the wait for input,
 // which watches the terminal, is not woken by them over and over.
 class DroppingConsole final : public TerminalConsole {
@@ -56,7 +57,7 @@ class DroppingConsole final : public TerminalConsole {
   }
 };
 
-// The terminal, taken by curses at its first use. Start-up sends the caller's
+// The terminal, taken by its console at its first use. Start-up sends the caller's
 // first screen before the door first waits or reads a local key, so the
 // terminal's set-up (locale, terminal description, modes, colours) comes
 // after those bytes are on the line instead of before them.
@@ -77,7 +78,7 @@ class DeferredConsole final : public TerminalConsole {
  private:
   TerminalConsole& Started() {
     if (!console_) {
-      console_ = CursesConsole::Start();
+      console_ = TerminfoConsole::Start();
       if (!console_) console_ = std::make_unique<DroppingConsole>();
     }
     return *console_;
@@ -94,7 +95,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
 
 std::unique_ptr<TerminalConsole> TerminalConsole::OpenTerminal() {
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return nullptr;
-  if (!CursesCanStart()) return nullptr;
+  if (!TerminalCanBeDrawn()) return nullptr;
   return std::make_unique<DeferredConsole>();
 }
 

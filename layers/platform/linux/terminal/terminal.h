@@ -1,4 +1,4 @@
-// The sysop's terminal: renders the screen model with ncursesw and decodes
+// The sysop's terminal: paints the screen model through terminfo and decodes
 // the keys typed there into PC keys. Without a terminal the door runs
 // headless: nothing is drawn and no key ever arrives.
 #pragma once
@@ -16,8 +16,8 @@ class TerminalConsole : public ScreenView, public Keyboard {
   // when they are not a terminal.
   static std::unique_ptr<TerminalConsole> Open();
   // The console on the terminal of standard input and output; null when
-  // curses cannot take it. Curses takes the terminal at the console's first
-  // use (a wait, a key read, a screen shown), not here.
+  // the console cannot draw on it. The console takes the terminal at its
+  // first use (a wait, a key read, a screen shown), not here.
   static std::unique_ptr<TerminalConsole> OpenTerminal();
   // A console that writes nothing to any terminal and never has a key: the
   // screen model alone holds what the door shows.

@@ -1,25 +1,13 @@
-// The terminal description helpers of the curses console: colours, colour
-// pairs, the key table and capability checks (terminal_description.h).
+// The terminal description helpers of the console on the terminal: the key
+// table and capability checks (terminal_description.h).
 #include "layers/platform/linux/terminal/terminal_description.h"
 
 #include <unistd.h>
 
 #include "layers/platform/linux/terminal/key_decoder.h"
-
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
+#include "layers/platform/linux/terminal/terminfo_library.h"
 
 namespace taviron::platform::linux_host {
-
-short CursesColour(int pc, bool sixteen) {
-  const int low = ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
-  return static_cast<short>(low + ((sixteen && (pc & 8)) ? 8 : 0));
-}
-
-short PairFor(int foreground, int background, int base) {
-  return static_cast<short>((foreground ^ 7) * 8 + background + base);
-}
 
 std::array<TerminalKey, 22> TerminalKeys() {
   const auto f = [](int n) { return ExtendedKey(static_cast<char>(scan::kF1 + n - 1)); };
@@ -51,11 +39,12 @@ bool IsCapability(const char* value) {
   return value != nullptr && value != reinterpret_cast<char*>(-1) && value[0] != '\0';
 }
 
-bool CursesCanStart() {
+bool TerminalCanBeDrawn() {
   int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
-  const bool usable = IsCapability(tigetstr("cup")) && tigetflag("hc") <= 0;
-  del_curterm(cur_term);
+  const TerminfoLibrary* terminfo = Terminfo();
+  if (terminfo == nullptr || terminfo->setupterm(nullptr, STDOUT_FILENO, &error) != 0) return false;
+  const bool usable = IsCapability(terminfo->tigetstr("cup")) && terminfo->tigetflag("hc") <= 0;
+  terminfo->del_curterm(*terminfo->cur_term);
   return usable;
 }
 

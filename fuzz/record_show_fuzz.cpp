@@ -1,0 +1,61 @@
+// Fuzzes taviron-record's reading of a caller record for --show, and of the
+// sysop's texts. A record is shown exactly when the bridge's decoder takes
+// it, as twelve "field: value" lines whose name and city read back through
+// the text reader to the record's own bytes; any text the reader takes fits
+// its field and holds no control byte; flags shown read back to the same sets.
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "programs/taviron-bridge/door_files.h"
+#include "programs/taviron-record/record_fields.h"
+
+using namespace taviron;
+
+namespace {
+
+// The value of a field's line; a label is sought at a line's start, as a
+// name or city may hold the same letters.
+std::string ValueOf(const std::string& shown, const std::string& field) {
+  const std::string label = field + ": ";
+  const auto at = shown.starts_with(label) ? 0 : shown.find("\n" + label) + 1;
+  FUZZ_REQUIRE(at != 0 || shown.starts_with(label));
+  const auto end = shown.find('\n', at);
+  return shown.substr(at + label.size(), end - at - label.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::uint8_t> record(data, data + size);
+  std::string error;
+  bridge::HostCall call;
+  const bool decoded = bridge::DecodeHostRecord(record, call, error);
+  error.clear();
+  const auto shown = record::ShowRecord(record, error);
+  FUZZ_REQUIRE(shown.has_value() == decoded);
+  if (shown) {
+    std::size_t lines = 0;
+    for (const char c : *shown) lines += c == '\n';
+    FUZZ_REQUIRE(lines == 12);
+    const auto name = record::FieldText(ValueOf(*shown, "name"), bridge::kNameField, "", error);
+    FUZZ_REQUIRE(name && *name == call.userName);
+    const auto city = record::FieldText(ValueOf(*shown, "city"), bridge::kCityField, "", error);
+    FUZZ_REQUIRE(city && *city == call.city);
+    const auto flags = record::FlagSets(ValueOf(*shown, "flags"), error);
+    FUZZ_REQUIRE(flags && *flags == call.flags);
+  }
+  // The same bytes as the sysop's text.
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const auto bytes = record::FieldText(text, bridge::kNameField, "", error);
+  if (bytes) {
+    FUZZ_REQUIRE(bytes->size() <= bridge::kNameField);
+    for (const char c : *bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      FUZZ_REQUIRE(byte >= 32 && byte != 127);
+    }
+  }
+  if (const auto flags = record::FlagSets(text, error))
+    FUZZ_REQUIRE(record::FlagSets(record::FlagSetsText(*flags), error) == flags);
+  return 0;
+}
