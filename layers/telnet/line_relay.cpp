@@ -132,6 +132,9 @@ class Relay {
         }
         if (WriteSome(ends_.callerOut, toCaller_) == Io::Closed) return RelayEnd::CallerClosed;
       } else if ((door & (POLLHUP | POLLERR)) != 0) {
+        // The door's side closed while it was not read (its bytes held back
+        // until the caller's terminal is known): what it wrote still goes.
+        DrainDoor();
         FinalFlush();
         return RelayEnd::DoorClosed;
       }

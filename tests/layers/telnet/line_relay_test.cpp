@@ -196,6 +196,23 @@ TEST(LineRelay, APastedNameReachesADoorThatDropsTypeAhead) {
   }
 }
 
+// A door that ends while the caller's terminal type is still awaited (its
+// bytes held back meanwhile): what it wrote still reaches the caller.
+TEST(LineRelay, ADoorThatEndsBeforeTheTerminalIsKnownIsStillHeard) {
+  Rig rig;
+  TelnetCodec codec;
+  std::string greeting;
+  codec.Greet(greeting);
+  CallerAdaptations adaptations(CharsetChoice::Auto);
+  auto relay = rig.Start(&codec, &adaptations);
+  WriteAll(rig.line.slave, "last");
+  ::close(rig.line.slave);
+  rig.line.slave = -1;
+  ASSERT_EQ(relay.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(relay.get(), RelayEnd::DoorClosed);
+  EXPECT_EQ(ReadBytes(rig.caller, 4), "last");
+}
+
 // A door that reads nothing: the caller can push only so much into the
 // adapter before the relay stops taking it, whatever the caller sends (here
 // IAC IAC pairs, the codec's worst case is a single byte each).
