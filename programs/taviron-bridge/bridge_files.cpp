@@ -192,7 +192,8 @@ bool HostFilesAreDoorFiles(const HostFiles& host, const DoorFiles& door) {
          (host.recordPath && SameFile(*host.recordPath, door.recordPath));
 }
 
-bool WriteBack(const HostFiles& host, const DoorFiles& door, std::string& error) {
+bool WriteBack(const HostFiles& host, const DoorFiles& door, const Counters& given,
+               std::string& error) {
   const auto record = ReadAll(door.recordPath, kMaxRecordBytes, error);
   if (!record) return false;
   const std::vector<std::uint8_t> bytes(record->begin(), record->end());
@@ -203,7 +204,7 @@ bool WriteBack(const HostFiles& host, const DoorFiles& door, std::string& error)
   }
   const HostCall& call = host.call;
   if (call.format == DropFormat::DoorSys52 || call.format == DropFormat::DoorSys31) {
-    const Counters rise = Rise(call.counters, *after);
+    const Counters rise = Rise(given, *after);
     const auto raised = RaiseDoorSysCounters(host.dropText, rise.downloads, rise.downloadKB);
     if (!raised) {
       error = host.dropPath + ": lines 29 and 30 are no numbers";

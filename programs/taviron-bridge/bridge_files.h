@@ -37,8 +37,9 @@ bool HostFilesAreDoorFiles(const HostFiles& host, const DoorFiles& door);
 
 // Reads the door's counters and writes into the host's files what that host
 // reads back: DOOR.SYS lines 29 and 30 raised by the door's rises from
-// host.call.counters; a DORINFO host's EXITINFO.BBS the door's counters at
-// 377 to 384. Other formats get nothing.
-bool WriteBack(const HostFiles& host, const DoorFiles& door, std::string& error);
+// `given`, the counters the door's record started from; a DORINFO host's
+// EXITINFO.BBS the door's counters at 377 to 384. Other formats get nothing.
+bool WriteBack(const HostFiles& host, const DoorFiles& door, const Counters& given,
+               std::string& error);
 
 }  // namespace taviron::bridge

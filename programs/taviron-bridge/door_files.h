@@ -43,6 +43,14 @@ bool DecodeHostRecord(const std::vector<std::uint8_t>& record, HostCall& call, s
 // kRecordSize bytes, zero where the door reads nothing.
 std::vector<std::uint8_t> DoorRecord(const HostCall& call);
 
+// The counters the door's record starts from where the host's limits decide
+// (--host-ratios, for hosts that keep no upload counters for the door): the
+// most uploads the fields hold and no downloads, so that the ratio rules,
+// with any LIMITS.BBS factor of 1 or more, let through whatever the daily
+// limit lets through. The write-back counts the door's rises from these.
+inline constexpr Counters kHostRatioCounters{
+    .uploads = 65535, .downloads = 0, .uploadKB = 65535, .downloadKB = 0};
+
 // The door's DORINFO<node>.DEF: twelve lines, each ended by CR LF.
 std::string DoorDropFile(const HostCall& call, std::string_view doorBbsName);
 

@@ -18,6 +18,7 @@
 #include "layers/telnet/line_relay.h"
 #include "layers/telnet/pseudo_terminal.h"
 #include "layers/telnet/telnet_codec.h"
+#include "programs/taviron-bridge/offered_port.h"
 
 namespace taviron::bridge {
 
@@ -142,7 +143,11 @@ std::optional<LinePlan> PlanLine(const BridgeOptions& options, const HostCall& c
                                  std::string& error) {
   LinePlan plan;
   int socket = -1;
-  if (options.socketFd) {
+  if (!options.connectHost.empty()) {
+    // The host offers the line as a port, whatever its drop file says.
+    socket = ConnectToOfferedPort(options.connectHost, options.connectPort, error);
+    if (socket < 0) return std::nullopt;
+  } else if (options.socketFd) {
     socket = *options.socketFd;
   } else if (call.comm == CommType::Socket) {
     // A DOOR32.SYS handle that is none (ENiGMA writes -1) or no socket while
@@ -152,7 +157,9 @@ std::optional<LinePlan> PlanLine(const BridgeOptions& options, const HostCall& c
     if ((socket < 0 || !IsSocket(socket)) && ::isatty(0)) {
       socket = -1;
     } else if (socket < 0) {
-      error = "the drop file hands over a socket without its handle; give it with --socket FD";
+      error =
+          "the drop file hands over a socket without its handle; give it with --socket FD, "
+          "or --connect HOST:PORT where the host offers a port (ENiGMA's {srvPort})";
       return std::nullopt;
     }
   }

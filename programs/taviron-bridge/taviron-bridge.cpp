@@ -1,7 +1,8 @@
-// taviron-bridge --dropfile PATH [--socket FD] [--telnet] DOOR_DIR: the
-// command line a sysop gives a BBS host for the door. Reads the host's drop
-// file, writes the door's EXITINFO.BBS and DORINFO<node>.DEF, runs the door
-// on the line the host handed over and writes back what the host reads.
+// taviron-bridge --dropfile PATH [--socket FD | --connect HOST:PORT] [--telnet]
+// [--host-ratios] DOOR_DIR: the command line a sysop gives a BBS host for the
+// door. Reads the host's drop file, writes the door's EXITINFO.BBS and
+// DORINFO<node>.DEF, runs the door on the line the host handed over (or
+// offers on a port) and writes back what the host reads.
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,11 +54,18 @@ int main(int argc, char** argv) {
     return Refuse("the door's SystemDir holds the host's drop files; give the door one of its own",
                   1);
   }
+  if (options->hostRatios && host->call.format == DropFormat::Dorinfo) {
+    return Refuse(
+        "--host-ratios is for hosts that keep no upload counters; a DORINFO host's EXITINFO.BBS "
+        "keeps them, and the door's ratios work with them",
+        2);
+  }
   const auto plan = PlanLine(*options, host->call, error);
   if (!plan) return Refuse(error, 1);
   // A host that hands over a socket is remote whatever its drop file says
   // (WWIV writes comm type 0 for telnet callers).
   HostCall call = host->call;
+  if (options->hostRatios) call.counters = kHostRatioCounters;
   if (plan->kind != LinePlan::Kind::Local && call.comm == CommType::Local) {
     call.comm = CommType::Serial;
   }
@@ -75,6 +83,6 @@ int main(int argc, char** argv) {
   if (!RunDoorOnLine(options->doorDir, program, *plan, telnetCharset, error)) {
     return Refuse(error, 1);
   }
-  if (!WriteBack(*host, *door, error)) return Refuse(error, 1);
+  if (!WriteBack(*host, *door, call.counters, error)) return Refuse(error, 1);
   return 0;
 }

@@ -110,8 +110,7 @@ int Show(const std::string& path) {
   return 0;
 }
 
-// The call the options describe; nothing with `error` for a value out of
-// shape. `given` collects the counters named, so --carry leaves them alone.
+// The four counters, by option and by field of the call.
 struct Counter {
   const char* option;
   std::uint16_t bridge::Counters::*field;
@@ -121,6 +120,8 @@ constexpr Counter kCounters[] = {{"uploads", &bridge::Counters::uploads},
                                  {"upload-kb", &bridge::Counters::uploadKB},
                                  {"download-kb", &bridge::Counters::downloadKB}};
 
+// The call the options describe; nothing with `error` for a value out of
+// shape. `given` collects the counters named, so --carry leaves them alone.
 std::optional<bridge::HostCall> CallFromOptions(const cl::CommandLine& line,
                                                 std::vector<std::string>& given,
                                                 std::string& error) {

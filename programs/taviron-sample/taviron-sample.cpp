@@ -1,5 +1,6 @@
-// taviron-sample DIR [--local|--remote] [--bimodem PROGRAM] | --help | --version: writes a
-// sample BBS under DIR for trying the door and for its end-to-end tests. The
+// taviron-sample DIR [--local|--remote] [--node N] [--bimodem PROGRAM] | --help | --version:
+// writes a sample BBS (node N's, node 1's unless told) under DIR for trying the door and for
+// its end-to-end tests. The
 // door's directory DIR/door holds TAVIRON.CFG with DOS paths on drive C:,
 // which the entry DIR/door/drive_c maps to DIR/c; there lie the BBS's files,
 // the file areas, the work and upload directories and the transfer program.
@@ -217,11 +218,11 @@ std::string DropFile(bool remote) {
                    "VASTERAS, SWEDEN", "1", std::to_string(kCallerLevel), "60"});
 }
 
-std::string DoorConfigText() {
+std::string DoorConfigText(int node) {
   return DosLines({"; TAVIRON.CFG of the sample board, written by taviron-sample.",
                    "; One value per line; a line starting with a semicolon is a comment.",
                    "Sample Board BBS", "not used by the door", "C:\\BBS\\", "C:\\BBS\\WORK\\",
-                   "C:\\BIMODEM\\", "C:\\BIMODEM\\BIMODEM.LOG", "1",
+                   "C:\\BIMODEM\\", "C:\\BIMODEM\\BIMODEM.LOG", std::to_string(node),
                    "; Callers may yell for the sysop from 08:00 to 22:00.", "08:00", "22:00"});
 }
 
@@ -242,7 +243,7 @@ void Link(const fs::path& target, const fs::path& link) {
   fs::create_symlink(target, link);
 }
 
-void WriteSample(const fs::path& root, bool remote, const fs::path& transferProgram) {
+void WriteSample(const fs::path& root, bool remote, int node, const fs::path& transferProgram) {
   const fs::path door = root / "door";
   const fs::path c = root / "c";
   for (const char* dir : {"BBS", "BBS/WORK", "BBS/UPLOADS", "BIMODEM"})
@@ -250,9 +251,9 @@ void WriteSample(const fs::path& root, bool remote, const fs::path& transferProg
   fs::create_directories(door);
   Link("../c", door / "drive_c");
 
-  WriteFile(door / "TAVIRON.CFG", DoorConfigText());
+  WriteFile(door / "TAVIRON.CFG", DoorConfigText(node));
   WriteFile(c / "BBS/EXITINFO.BBS", CallerRecordBytes());
-  WriteFile(c / "BBS/DORINFO1.DEF", DropFile(remote));
+  WriteFile(c / ("BBS/DORINFO" + std::to_string(node) + ".DEF"), DropFile(remote));
   const std::vector<Area> areas = Areas();
   WriteFile(c / "BBS/FLSEARCH.BBS", FileAreaRecords(areas));
   WriteFile(c / "BBS/LIMITS.BBS", LimitsRecords());
@@ -265,15 +266,21 @@ void WriteSample(const fs::path& root, bool remote, const fs::path& transferProg
 }
 
 constexpr char kProgram[] = "taviron-sample";
-constexpr char kUsage[] = "usage: taviron-sample [--local|--remote] [--bimodem PROGRAM] DIR\n";
+constexpr char kUsage[] =
+    "usage: taviron-sample [--local|--remote] [--node N] [--bimodem PROGRAM] DIR\n";
 constexpr char kHelp[] =
     "Writes a sample BBS into DIR: the door's directory with TAVIRON.CFG, the BBS's\n"
     "files for one caller, file areas with files, and the transfer program linked in.\n"
     "  --local            a caller at the local console (the default)\n"
     "  --remote           a caller on the door's COM1 line\n"
+    "  --node N           node N's directory: TAVIRON.CFG line 7 and DORINFO<N>.DEF\n"
+    "                     (1 to 255; default 1)\n"
     "  --bimodem PROGRAM  the transfer program to link (default: bimodem beside this)\n"
     "  -h, --help         this text\n"
     "  --version          the program's version\n";
+
+// The nodes a sample can be: the numbers a board's node directories carry.
+constexpr long kMaxNode = 255;
 
 }  // namespace
 
@@ -281,6 +288,7 @@ int main(int argc, char** argv) {
   namespace cl = taviron::command_line;
   static constexpr cl::OptionSpec kSpecs[] = {{"local", cl::Takes::Nothing},
                                               {"remote", cl::Takes::Nothing},
+                                              {"node", cl::Takes::Value},
                                               {"bimodem", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
@@ -294,10 +302,21 @@ int main(int argc, char** argv) {
   }
   if (line->Has("version")) return cl::PrintVersion(kProgram);
   bool remote = false;
+  int node = 1;
   fs::path transferProgram = taviron::process::ProgramBesideSelf("bimodem");
   for (const cl::GivenOption& option : line->options) {
     if (option.name == "local" || option.name == "remote") remote = option.name == "remote";
     if (option.name == "bimodem") transferProgram = option.value;
+    if (option.name == "node") {
+      const auto number = cl::WholeNumber(option.value, 1, kMaxNode);
+      if (!number) {
+        return cl::RefuseCommandLine(kProgram,
+                                     "--node takes a number from 1 to " + std::to_string(kMaxNode) +
+                                         ", not \"" + option.value + "\"",
+                                     kUsage);
+      }
+      node = static_cast<int>(*number);
+    }
   }
   if (line->operands.size() != 1)
     return cl::RefuseCommandLine(kProgram, "one DIR is needed", kUsage);
@@ -309,8 +328,8 @@ int main(int argc, char** argv) {
   }
   try {
     const fs::path root = fs::absolute(dir);
-    WriteSample(root, remote, transferProgram);
-    std::printf("Sample BBS written to %s (%s)\n", root.c_str(),
+    WriteSample(root, remote, node, transferProgram);
+    std::printf("Sample BBS written to %s (node %d, %s)\n", root.c_str(), node,
                 remote ? "remote caller on COM1 at 19200 baud" : "local session");
     std::printf("Start the door in %s\n", (root / "door").c_str());
   } catch (const std::exception& error) {

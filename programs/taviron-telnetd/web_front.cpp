@@ -242,12 +242,14 @@ WebFront::WebFront(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 WebFront::~WebFront() {
   StopAccepting();
-  state_->lines.CloseAll();
+  // The library closes every connection (each line's close ends its call's
+  // end); its handles close on the loop, which a bounded number of turns
+  // lets go. A line the library did not report closed goes last.
   lws_context_destroy(state_->context);
-  // Its handles close on the loop; a bounded number of turns lets them go.
   for (int turn = 0; turn < 1000 && uv_loop_close(&state_->loop) == UV_EBUSY; ++turn) {
     uv_run(&state_->loop, UV_RUN_NOWAIT);
   }
+  state_->lines.CloseAll();
 }
 
 void WebFront::StopAccepting() {

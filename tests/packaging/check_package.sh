@@ -101,6 +101,13 @@ nodes=$(. "$work/files/etc/default/taviron-telnetd" && echo "$TAVIRON_TELNETD_NO
 [[ "$nodes" == "/srv/bbs/node1/door /srv/bbs/node2/door" ]] ||
   fail "the environment file's nodes are not the guide's: $nodes"
 
+# The web page of taviron-telnetd --web, bundled at build time.
+if [[ -x "$build/taviron-telnetd" ]]; then
+  for file in index.html page/taviron.js page/taviron.css; do
+    has "/usr/share/taviron/web/$file" || fail "no web page file /usr/share/taviron/web/$file"
+  done
+fi
+
 for doc in SYSOPS.md copyright changelog.gz; do
   has "/usr/share/doc/taviron/$doc" || fail "no /usr/share/doc/taviron/$doc"
 done
@@ -113,6 +120,9 @@ for needed in lrzsz libtinfo6; do
 done
 if [[ -x "$build/taviron-telnetd" && ",$depends," != *libtelnet* ]]; then
   fail "Depends lacks libtelnet"
+fi
+if [[ -x "$build/taviron-telnetd" && ",$depends," != *libwebsockets-evlib-uv* ]]; then
+  fail "Depends lacks libwebsockets-evlib-uv"
 fi
 for name in $(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/|.*//' | tr -d ' '); do
   case "$name" in

@@ -34,9 +34,13 @@ function setState(state, text) {
   callAgain.hidden = state !== "hung-up";
 }
 
+// The line of the call in progress (one at a time: "Call again" opens the next).
+let line = null;
+
 function call() {
   const scheme = location.protocol === "https:" ? "wss:" : "ws:";
   const socket = new WebSocket(`${scheme}//${location.host}/line`);
+  line = socket;
   socket.binaryType = "arraybuffer";
   setState("connecting", "Connecting…");
   terminal.reset();
@@ -70,10 +74,13 @@ function call() {
     dialog.end();
     setState("hung-up", "Hung up: call again?");
   };
-  terminal.onData((text) => {
-    if (socket.readyState === WebSocket.OPEN && !dialog.active) socket.send(Cp437.fromText(text));
-  });
 }
+
+terminal.onData((text) => {
+  if (line !== null && line.readyState === WebSocket.OPEN && !dialog.active) {
+    line.send(Cp437.fromText(text));
+  }
+});
 
 terminal.open(document.getElementById("terminal"));
 terminal.focus();

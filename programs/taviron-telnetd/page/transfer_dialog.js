@@ -34,6 +34,8 @@ export class TransferDialog {
     // What the browser test reads: files saved and sent so far.
     this.saved = [];
     this.sent = [];
+    this.received = 0;
+    this.onInput = null;  // the browser test's watch on a running download
     element("transfer-cancel").addEventListener("click", () => this.cancel());
     element("upload-none").addEventListener("click", () => this.close());
     element("upload-send").addEventListener("click", () => this.sendPicked());
@@ -72,6 +74,8 @@ export class TransferDialog {
     offer.on("input", (payload) => {
       chunks.push(new Uint8Array(payload));
       got += payload.length;
+      this.received += payload.length;
+      if (this.onInput) this.onInput(this.received);
       this.showProgress(got, size, started);
     });
     offer.accept().then(() => {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layers/platform/dos_path.h"
+#include "tests/support/e2e/line_session.h"
 #include "tests/support/e2e/sample_bbs.h"
 
 namespace taviron::e2e {
@@ -87,6 +88,29 @@ TEST(Sample, ConfigurationReachesTheBbsThroughDriveC) {
   EXPECT_TRUE(fs::is_regular_file(resolver.Resolve(values[5])));
   EXPECT_TRUE(fs::is_directory(resolver.Resolve("C:\\BBS\\UPLOADS")));
   for (int i : {2, 3, 5}) EXPECT_TRUE(Inside(resolver.Resolve(values[i]), bbs.DriveC())) << i;
+}
+
+// Another node's sample: its number on line 7, its drop file named by it,
+// and the door started there finds it and shows the node on its status line.
+TEST(Sample, ANodesSampleIsThatNodesDirectory) {
+  SampleBbs bbs(SampleBbs::Mode::Remote, 3);
+  std::vector<std::string> values;
+  for (const std::string& line : DosLines(FileBytes(bbs.Door() / "TAVIRON.CFG"))) {
+    if (line.empty() || line[0] != ';') values.push_back(line);
+  }
+  ASSERT_EQ(values.size(), 9u);
+  EXPECT_EQ(values[6], "3");
+  EXPECT_FALSE(bbs.Read("BBS/DORINFO3.DEF").empty());
+  EXPECT_FALSE(fs::exists(bbs.DriveC() / "BBS/DORINFO1.DEF"));
+
+  LineSession session(bbs, true);
+  ASSERT_TRUE(session.WaitForCaller("Return to BBS")) << session.Caller().Screen().Dump();
+  const auto nodeShown = [&] { return session.Local().Text(25, 1, 7) == "Node: 3"; };
+  for (int press = 0; press < 4 && !nodeShown(); ++press) {
+    session.TypeLocal(kLocalF1);
+    session.WaitUntil(nodeShown, std::chrono::milliseconds(2000));
+  }
+  EXPECT_TRUE(nodeShown()) << session.Local().Dump();
 }
 
 TEST(Sample, CallerRecordIsAnAnsiCallerWithFlagsAndALevel) {

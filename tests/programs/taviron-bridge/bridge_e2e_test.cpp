@@ -4,8 +4,12 @@
 // download through the bundled transfer program; afterwards the host's drop
 // file holds what the host reads back. Hostile drop files leave the door's
 // SystemDir untouched.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "tests/programs/taviron-bridge/bridge_host_run.h"
+#include "tests/programs/taviron-bridge/caller_downloads.h"
 #include "tests/programs/taviron-bridge/host_drop_files.h"
 
 namespace taviron::bridge_test {
@@ -74,62 +79,6 @@ std::vector<std::string> SynchronetDoorSysOfTheSampleCaller() {
           "",
           "0",
           "17"};
-}
-
-std::uint16_t WordAt(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) +
-                                    256 * static_cast<unsigned char>(bytes[at + 1]));
-}
-
-struct Zips {
-  std::vector<fs::path> files;
-  std::uintmax_t bytes = 0;
-};
-
-Zips ZipsOfTheFirstArea(const HostedBbs& bbs) {
-  Zips zips;
-  for (const fs::directory_entry& entry : fs::directory_iterator(bbs.DriveC() / "FILES/COMM")) {
-    if (entry.path().extension() == ".ZIP") {
-      zips.files.push_back(entry.path());
-      zips.bytes += entry.file_size();
-    }
-  }
-  std::sort(zips.files.begin(), zips.files.end());
-  return zips;
-}
-
-// The caller's first menu, a download of the first area's *.zip and the
-// return to the BBS.
-void DownloadAndLeave(BridgeRun& run, const Zips& zips, const fs::path& downloads) {
-  e2e::CallerTerminal& caller = run.Caller();
-  const auto& screen = caller.Screen();
-  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << screen.Dump();
-  caller.Type("1");
-  ASSERT_TRUE(run.WaitForCaller("Select area to download from:")) << screen.Dump();
-  ASSERT_TRUE(run.CallerTypes("1\r"));
-  ASSERT_TRUE(run.WaitForCaller("Press Enter on an empty line to save files.")) << screen.Dump();
-  ASSERT_TRUE(run.CallerTypes("*.zip\r"));
-  ASSERT_TRUE(run.WaitForCaller("*.ZIP")) << screen.Dump();
-  ASSERT_TRUE(run.CallerTypes("\r"));
-  ASSERT_TRUE(run.WaitForCaller("SELECT THINGS TO DO:")) << screen.Dump();
-  caller.Type("2");
-  ASSERT_TRUE(run.WaitForCaller("to Logoff after Download!")) << screen.Dump();
-  EXPECT_FALSE(screen.Shows("NOT allowed")) << screen.Dump();
-  fs::create_directories(downloads);
-  caller.ReceiveInto(downloads);
-  caller.Type("\r");
-  // One ZMODEM batch carries every file.
-  ASSERT_TRUE(run.WaitUntil([&] { return caller.Runs().size() == 1 && !caller.PeerActive(); },
-                            std::chrono::seconds(90)))
-      << caller.Runs().size() << " transfers\n"
-      << screen.Dump();
-  for (const e2e::PeerRun& peer : caller.Runs()) EXPECT_EQ(peer.exitCode, 0);
-  ASSERT_TRUE(run.WaitForCaller("SELECT THINGS TO DO:")) << screen.Dump();
-  caller.Type("7");
-  EXPECT_EQ(run.WaitForExit(), 0);
-  for (const fs::path& zip : zips.files) {
-    EXPECT_EQ(FileBytes(downloads / zip.filename()), FileBytes(zip)) << zip;
-  }
 }
 
 TEST(BridgeEndToEnd, SynchronetNativeDoorOnItsPseudoTerminalWithDoorSys) {
@@ -321,20 +270,36 @@ TEST(BridgeEndToEnd, WwivChainWithTelnetFitsAnXtermAndStillCarriesADownload) {
   }
 }
 
-// A socket caller who drops the line: the door is told as of a hang-up, ends
-// writing its counters, and the bridge ends with 0.
+// A socket caller who drops the line, on a socket the host hands over or on
+// one the bridge connected to (ENiGMA's io: socket, whose disconnect watch
+// can miss the hang-up): the door is told as of a hang-up, ends writing its
+// counters, the COM1 entry goes, and the bridge ends with 0.
 TEST(BridgeEndToEnd, ASocketCallerWhoHangsUpEndsTheDoorCleanly) {
-  HostedBbs bbs;
-  const fs::path dropFile = bbs.Host() / "DOOR.SYS";
-  const std::string hostText = Lines(SynchronetDoorSysOfTheSampleCaller(), "\r\n");
-  WriteFile(dropFile, hostText);
-  BridgeRun run({HostStart::Line::SocketDescriptor,
-                 9,
-                 {"--dropfile", dropFile.string(), "--socket=9", bbs.Door().string()}});
-  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << run.Caller().Screen().Dump();
-  run.HangUpCaller();
-  EXPECT_EQ(run.WaitForExit(), 0);
-  EXPECT_EQ(FileBytes(dropFile), hostText);
+  const struct {
+    const char* what;
+    HostStart::Line line;
+    std::vector<std::string> lineArguments;
+  } cases[] = {
+      {"a descriptor", HostStart::Line::SocketDescriptor, {"--socket=9"}},
+      {"a port the host offers", HostStart::Line::OfferedPort, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostedBbs bbs;
+    const fs::path dropFile = bbs.Host() / "DOOR.SYS";
+    const std::string hostText = Lines(SynchronetDoorSysOfTheSampleCaller(), "\r\n");
+    WriteFile(dropFile, hostText);
+    std::vector<std::string> arguments = {"--dropfile", dropFile.string()};
+    arguments.insert(arguments.end(), c.lineArguments.begin(), c.lineArguments.end());
+    arguments.push_back(bbs.Door().string());
+    BridgeRun run({c.line, 9, arguments});
+    ASSERT_TRUE(run.HasCaller());
+    ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << run.Caller().Screen().Dump();
+    run.HangUpCaller();
+    EXPECT_EQ(run.WaitForExit(), 0);
+    EXPECT_EQ(FileBytes(dropFile), hostText);
+    EXPECT_FALSE(fs::is_symlink(bbs.Door() / "COM1"));
+  }
 }
 
 // ENiGMA's io: stdio puts the door on a pseudo-terminal and still writes
@@ -400,6 +365,44 @@ TEST(BridgeEndToEnd, HostileDropFilesAreRefusedAndNothingIsWritten) {
                                            "--telnet", "--charset", "ebcdic", bbs.Door()});
   EXPECT_EQ(charset.exitCode, 2);
   EXPECT_NE(charset.standardError.find("--charset"), std::string::npos) << charset.standardError;
+
+  // A DORINFO host keeps upload counters of its own: --host-ratios is
+  // refused there. A port that nobody offers is refused with the reason.
+  const fs::path dorinfo = bbs.Host() / "DORINFO1.DEF";
+  WriteFile(dorinfo, Lines({"BBS", "A", "B", "COM1", "38400 BAUD,N,8,1", "0", "MARTIN", "EKLUND",
+                            "VASTERAS", "1", "50", "60"},
+                           "\n"));
+  const Finished ratios =
+      RunBridgeToEnd({"--dropfile", dorinfo.string(), "--host-ratios", bbs.Door()});
+  EXPECT_EQ(ratios.exitCode, 2);
+  EXPECT_NE(ratios.standardError.find("--host-ratios"), std::string::npos) << ratios.standardError;
+  const int unused = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(unused, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(unused, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));  // bound, never listening
+  const Finished refused = RunBridgeToEnd(
+      {"--dropfile", dorinfo.string(), "--connect", "127.0.0.1:" + port, bbs.Door()});
+  ::close(unused);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.standardError.find("127.0.0.1:" + port + ": Connection refused"),
+            std::string::npos)
+      << refused.standardError;
+  // ENiGMA's io: socket without --connect: a DOOR32.SYS socket with no
+  // handle and no terminal. The refusal names both ways to give the line.
+  const fs::path door32 = bbs.Host() / "DOOR32.SYS";
+  WriteFile(door32, Lines({"2", "-1", "57600", "ENiGMA 1/2 BBS", "1", "Martin Eklund", "martin",
+                           "50", "60", "1", "1"},
+                          "\r\n"));
+  const Finished noHandle = RunBridgeToEnd({"--dropfile", door32.string(), bbs.Door()});
+  EXPECT_EQ(noHandle.exitCode, 1);
+  EXPECT_NE(noHandle.standardError.find("--connect HOST:PORT"), std::string::npos)
+      << noHandle.standardError;
+  EXPECT_EQ(FileBytes(systemDir / "EXITINFO.BBS"), recordBefore);
+  EXPECT_EQ(FileBytes(systemDir / "DORINFO1.DEF"), dropBefore);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Starts the built bridge the way hosts do and pumps the caller's side.
 #include "tests/programs/taviron-bridge/bridge_host_run.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -107,6 +109,10 @@ BridgeRun::BridgeRun(const HostStart& start) {
     ::close(master);
     return;
   }
+  if (start.line == HostStart::Line::OfferedPort) {
+    StartOnOfferedPort(arguments);
+    return;
+  }
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     throw std::runtime_error("no socket pair");
@@ -145,6 +151,49 @@ BridgeRun::BridgeRun(const HostStart& start) {
   telnet_ = std::make_unique<TelnetCallerLink>(pair[0], screen[1], start.terminalType);
   caller_ = std::make_unique<e2e::CallerTerminal>(e2e::AdoptedTerminal{screen[0]});
   ::close(screen[0]);
+}
+
+void BridgeRun::StartOnOfferedPort(std::vector<std::string> arguments) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (listener < 0 ||
+      ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    throw std::runtime_error("no listener on 127.0.0.1");
+  }
+  arguments.insert(arguments.begin() + 1,
+                   {"--connect", "127.0.0.1:" + std::to_string(ntohs(address.sin_port))});
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setpgid(0, 0);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::execv(arguments[0].c_str(), Argv(arguments).data());
+    ::_exit(127);
+  }
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  // The host's wait for the door to connect; a bridge that ends first (or
+  // never connects) leaves the test without a caller.
+  pollfd wait{listener, POLLIN, 0};
+  int ready = 0;
+  for (int waited = 0; waited < kPatience.count() && ready == 0; waited += 100) {
+    ready = ::poll(&wait, 1, 100);
+    int status = 0;
+    if (ready == 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+  }
+  const int line = ready > 0 ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  ::close(listener);
+  if (line < 0) return;
+  caller_ = std::make_unique<e2e::CallerTerminal>(e2e::AdoptedTerminal{line});
+  ::close(line);
 }
 
 BridgeRun::~BridgeRun() {

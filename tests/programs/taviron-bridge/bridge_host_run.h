@@ -42,8 +42,11 @@ class HostedBbs {
 // How the host hands the line over.
 struct HostStart {
   // A socket on a descriptor of its own (standard input and output
-  // /dev/null), or as standard input and output.
-  enum class Line { Pseudoterminal, SocketDescriptor, SocketOnStandardInput };
+  // /dev/null), or as standard input and output. OfferedPort: the test
+  // listens on 127.0.0.1 and gives the bridge "--connect 127.0.0.1:PORT"
+  // before `arguments`, as ENiGMA's io: socket offers its port; the
+  // connection it accepts is the caller's line.
+  enum class Line { Pseudoterminal, SocketDescriptor, SocketOnStandardInput, OfferedPort };
   Line line = Line::Pseudoterminal;
   int socketNumber = 5;                // the descriptor the bridge inherits the socket as
   std::vector<std::string> arguments;  // after the program's name
@@ -71,6 +74,8 @@ class BridgeRun {
   explicit BridgeRun(const HostStart& start);
   ~BridgeRun();
 
+  // False when no caller's line came up (the bridge never connected).
+  bool HasCaller() const { return caller_ != nullptr; }
   e2e::CallerTerminal& Caller() { return *caller_; }
   const TelnetCallerLink* Telnet() const { return telnet_.get(); }
   pid_t Pid() const { return pid_; }
@@ -88,6 +93,7 @@ class BridgeRun {
 
  private:
   void PumpOnce(int waitMs);
+  void StartOnOfferedPort(std::vector<std::string> arguments);
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
   std::unique_ptr<TelnetCallerLink> telnet_;

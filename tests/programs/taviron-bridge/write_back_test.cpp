@@ -130,7 +130,7 @@ TEST_F(BridgeFiles, TheDoorsFilesAreWhereTheDoorLooksAndDoorSysIsRaisedAfterward
             2);
 
   DoorRaises(door->recordPath, {1, 2, 10, 150});
-  ASSERT_TRUE(WriteBack(*host, *door, error)) << error;
+  ASSERT_TRUE(WriteBack(*host, *door, host->call.counters, error)) << error;
   EXPECT_EQ(Read(dropPath), DoorSysText("\n", "9", "190"));
 }
 
@@ -149,7 +149,7 @@ TEST_F(BridgeFiles, ADorinfoHostsRecordGetsTheCountersAndNothingElse) {
   ASSERT_TRUE(door) << error;
   ASSERT_TRUE(WriteDoorFiles(*door, host->call, error)) << error;
   DoorRaises(door->recordPath, {1, 2, 3, 4});
-  ASSERT_TRUE(WriteBack(*host, *door, error)) << error;
+  ASSERT_TRUE(WriteBack(*host, *door, host->call.counters, error)) << error;
   std::string expected = hostRecord;
   expected.replace(377, 8, "BACADAEA");  // 0x4141 raised by 1, 2, 3 and 4
   EXPECT_EQ(Read(root_ / "host" / "exitinfo.bbs"), expected);

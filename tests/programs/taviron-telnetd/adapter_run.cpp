@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -94,23 +96,31 @@ ListeningAdapter::ListeningAdapter(const std::vector<std::string>& arguments,
   pid_ = Spawn(program, all, null, pipe[1]);
   ::close(null);
   ::close(pipe[1]);
-  std::string line;
+  const bool web = std::find(arguments.begin(), arguments.end(), "--web") != arguments.end();
+  const std::size_t lines = web ? 2 : 1;
+  std::string said;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+  while (static_cast<std::size_t>(std::count(said.begin(), said.end(), '\n')) < lines &&
+         std::chrono::steady_clock::now() < deadline) {
     pollfd in{pipe[0], POLLIN, 0};
     if (::poll(&in, 1, 100) <= 0) continue;
     char buffer[256];
     const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
     if (got <= 0) break;
-    line.append(buffer, static_cast<std::size_t>(got));
+    said.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(pipe[0]);
-  const std::string prefix = "listening on 127.0.0.1:";
-  if (line.rfind(prefix, 0) != 0) {
+  // "listening on 127.0.0.1:PORT" and, with --web, "web page on 127.0.0.1:PORT".
+  auto portAfter = [&](const std::string& prefix) {
+    const std::size_t at = said.find(prefix);
+    return at == std::string::npos ? 0 : std::atoi(said.c_str() + at + prefix.size());
+  };
+  port_ = portAfter("listening on 127.0.0.1:");
+  webPort_ = web ? portAfter("web page on 127.0.0.1:") : 0;
+  if (port_ == 0 || (web && webPort_ == 0)) {
     Stop();
-    throw std::runtime_error("the adapter did not listen: " + line);
+    throw std::runtime_error("the adapter did not listen: " + said);
   }
-  port_ = std::stoi(line.substr(prefix.size()));
 }
 
 ListeningAdapter::~ListeningAdapter() {

@@ -18,7 +18,8 @@ std::filesystem::path Adapter();
 class ListeningAdapter {
  public:
   // --listen 127.0.0.1:0, then `arguments` (options and node directories);
-  // the built adapter or a copy of it at `program`.
+  // with "--web" among them, the web page's port is read too; the built
+  // adapter or a copy of it at `program`.
   explicit ListeningAdapter(const std::vector<std::string>& arguments,
                             const std::filesystem::path& program = Adapter());
   // Ends it with SIGTERM (SIGKILL if it has not ended 30 s later).
@@ -27,6 +28,7 @@ class ListeningAdapter {
   ListeningAdapter& operator=(const ListeningAdapter&) = delete;
 
   int Port() const { return port_; }
+  int WebPort() const { return webPort_; }
   pid_t Pid() const { return pid_; }
   // SIGTERM and the exit code, -1 if it did not end within `limit`.
   int Stop(std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
@@ -34,6 +36,7 @@ class ListeningAdapter {
  private:
   pid_t pid_ = -1;
   int port_ = 0;
+  int webPort_ = 0;
 };
 
 // The adapter serving one call on its standard input and output, one end of

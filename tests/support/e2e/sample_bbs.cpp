@@ -21,9 +21,10 @@ std::string FileBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-SampleBbs::SampleBbs(Mode mode) : temp_("e2e"), root_(temp_.Path()) {
-  const int status = RunToEnd({(BuildDirectory() / "taviron-sample").string(), root_.string(),
-                               mode == Mode::Remote ? "--remote" : "--local"});
+SampleBbs::SampleBbs(Mode mode, int node) : temp_("e2e"), root_(temp_.Path()) {
+  const int status =
+      RunToEnd({(BuildDirectory() / "taviron-sample").string(), root_.string(),
+                mode == Mode::Remote ? "--remote" : "--local", "--node", std::to_string(node)});
   if (status != 0) throw std::runtime_error("taviron-sample failed");
 }
 

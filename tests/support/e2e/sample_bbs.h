@@ -18,7 +18,8 @@ class SampleBbs {
  public:
   enum class Mode { Local, Remote };
 
-  explicit SampleBbs(Mode mode);
+  // Node `node`'s sample (taviron-sample --node).
+  explicit SampleBbs(Mode mode, int node = 1);
 
   const std::filesystem::path& Root() const { return root_; }
   // Where the door is started, holding TAVIRON.CFG and drive_c.
