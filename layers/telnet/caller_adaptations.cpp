@@ -38,10 +38,10 @@ void CallerAdaptations::TerminalTypeKnown(std::string_view name, Instant now,
     stageEnds_ = now + kCursorAnswerWait;
     return;
   }
-  BecomeReady(now, toCaller);
+  BecomeReady(toCaller);
 }
 
-void CallerAdaptations::BecomeReady(Instant now, std::string& toCaller) {
+void CallerAdaptations::BecomeReady(std::string& toCaller) {
   if (stage_ == Stage::AwaitingCursor) {
     if (cursor_.Column()) {
       profile_.charset = *cursor_.Column() == 2 ? Charset::Utf8 : Charset::Cp437;
@@ -55,10 +55,10 @@ void CallerAdaptations::BecomeReady(Instant now, std::string& toCaller) {
   screen_.SetProfile(profile_);
   const std::string early = std::move(early_);
   early_.clear();
-  Keys(early, now);
+  Keys(early);
 }
 
-void CallerAdaptations::Keys(std::string_view keys, Instant) {
+void CallerAdaptations::Keys(std::string_view keys) {
   converted_.clear();
   keys_.Convert(keys, converted_);
   pacer_.Hold(converted_);
@@ -77,19 +77,19 @@ void CallerAdaptations::FromCaller(std::string_view data, Instant now, std::stri
       continue;
     }
     if (stage_ == Stage::Ready) {
-      Keys(piece, now);
+      Keys(piece);
     } else {
       std::string keys;
       const bool answered = stage_ == Stage::AwaitingCursor && cursor_.Read(piece, keys);
       if (stage_ != Stage::AwaitingCursor) keys.assign(piece);
       early_.append(keys);
       if (early_.size() > kHeldKeysLimit) early_.erase(0, early_.size() - kHeldKeysLimit);
-      if (answered) BecomeReady(now, toCaller);
+      if (answered) BecomeReady(toCaller);
     }
     if (spotter_.Running()) {
       // The caller's side starts a transfer: what it typed before goes
       // first, in its order, then the transfer's bytes as they come.
-      if (stage_ != Stage::Ready) BecomeReady(now, toCaller);
+      if (stage_ != Stage::Ready) BecomeReady(toCaller);
       pacer_.ReleaseAll(toDoor);
       keys_.Reset();
     }
@@ -122,7 +122,7 @@ void CallerAdaptations::FromDoor(std::string_view bytes, Instant now, std::strin
 
 void CallerAdaptations::Tick(Instant now, std::string& toDoor, std::string& toCaller) {
   if (stage_ == Stage::AwaitingType && now >= stageEnds_) TerminalTypeKnown("", now, toCaller);
-  if (stage_ == Stage::AwaitingCursor && now >= stageEnds_) BecomeReady(now, toCaller);
+  if (stage_ == Stage::AwaitingCursor && now >= stageEnds_) BecomeReady(toCaller);
   if (spotter_.Running()) {
     spotter_.Expire(now);
     if (!spotter_.Running()) keys_.Reset();

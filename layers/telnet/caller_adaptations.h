@@ -61,9 +61,9 @@ class CallerAdaptations {
  private:
   enum class Stage { Unbegun, AwaitingType, AwaitingCursor, Ready };
 
-  void BecomeReady(Instant now, std::string& toCaller);
+  void BecomeReady(std::string& toCaller);
   // Keys converted for the door and held by the pacer.
-  void Keys(std::string_view keys, Instant now);
+  void Keys(std::string_view keys);
 
   CharsetChoice choice_;
   Stage stage_ = Stage::Unbegun;
