@@ -7,7 +7,7 @@
 
 #include "door/areas/area_table.h"
 #include "fuzz/fuzz_check.h"
-#include "programs/taviron-areas/area_records.h"
+#include "layers/area_files/area_records.h"
 #include "programs/taviron-areas/area_text.h"
 
 using namespace taviron;

@@ -1,10 +1,13 @@
 // Fuzzes the reading of EXITINFO.BBS, and the write-back of the counters that
 // follows every transfer: a record that reads without failure and is written
 // straight back keeps every byte, and the texts never exceed their fields.
+// The rule the node check applies refuses exactly the records the door does.
+#include <span>
 #include <string>
 
 #include "door/startup/caller_record.h"
 #include "fuzz/fuzz_check.h"
+#include "layers/node_check/caller_files.h"
 
 using namespace taviron;
 
@@ -36,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake.machine.files.Put(kRecordPath, original);
   const bool clean = ReadUnder(fake, FailureMode::CallerRecordError);
   FUZZ_REQUIRE(clean == cleanWalk);
+  FUZZ_REQUIRE(clean == !node_check::CallerRecordFault(std::span<const std::uint8_t>(data, size)));
   if (!clean) return 0;
   // A record that reads cleanly reaches at least the daily limit.
   FUZZ_REQUIRE(size >= 453);

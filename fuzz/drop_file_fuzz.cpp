@@ -1,10 +1,14 @@
 // Fuzzes the reading of the node's drop file and the open request built from
 // it: the settings never hold a line end, and whatever reaches the serial
-// layer is the port name, a colon, the settings and the fixed options.
+// layer is the port name, a colon, the settings and the fixed options. The
+// node check's rule refuses exactly the drop files the door does.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "door/startup/drop_file.h"
 #include "fuzz/fuzz_check.h"
+#include "layers/node_check/caller_files.h"
 
 using namespace taviron;
 
@@ -13,7 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake.session.config.nodeNumber = "1";
   fake.machine.files.Put("C:\\BBS\\DORINFO1.DEF", fuzz::Bytes(data, size));
   fake.session.failureMode = FailureMode::DropFileError;
-  if (!fuzz::Completes(fake.session, FailureMode::DropFileError, startup::ReadDropFile)) return 0;
+  // The node check reads the lines with the same reader the door uses.
+  std::vector<std::string> lines;
+  auto reader = fake.machine.files.OpenText("C:\\BBS\\DORINFO1.DEF");
+  while (reader && lines.size() < node_check::kDropFileLines) {
+    auto line = reader->ReadLine();
+    if (!line) break;
+    lines.push_back(std::move(*line));
+  }
+  reader.reset();
+  const bool refused = node_check::DropFileFault(lines).has_value();
+  const bool read =
+      fuzz::Completes(fake.session, FailureMode::DropFileError, startup::ReadDropFile);
+  FUZZ_REQUIRE(read == !refused);
+  if (!read) return 0;
   const DropFileInfo& drop = fake.session.drop;
   FUZZ_REQUIRE(drop.portName.find('\n') == std::string::npos);
   FUZZ_REQUIRE(drop.lineSettings.find('\n') == std::string::npos);

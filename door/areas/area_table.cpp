@@ -131,6 +131,10 @@ void LoadAreaTable(Session& session) {
   session.areas.count = 0;
   const std::string fileName = session.config.systemDir + "\\FLSEARCH.BBS";
   auto file = session.platform.files.OpenBytes(fileName, false);
+  if (!file) {
+    LogPassedOver(session, "FLSEARCH.BBS could not be read: the caller is offered no file areas",
+                  session.platform.files.LastFailure());
+  }
   AreaTable& table = session.areas;
   const std::optional<platform::FileStamp> stamp =
       file ? file->Stamp() : std::optional<platform::FileStamp>{};
@@ -156,6 +160,16 @@ void LoadAreaTable(Session& session) {
   session.readErrorFlag = false;
   // The load's last step, whatever stood before it (see area_table.h).
   SetStandingFailureMode(session, FailureMode::GeneralError);
+}
+
+void NoteEmptySearch(Session& session, const FileArea& area) {
+  const std::string path(platform::Trim(area.path));
+  auto& files = session.platform.files;
+  if (files.IsDirectory(path.empty() ? "\\" : path)) return;
+  LogPassedOver(session,
+                "The directory of the area \"" + std::string(platform::Trim(area.name)) +
+                    "\" is missing: its files cannot be offered",
+                files.HostPath(path) + ": no such directory");
 }
 
 bool AreaAccessible(const FileArea& area, const CallerRecord& caller) {

@@ -15,6 +15,10 @@ void SizeTables(Session& session);
 // mode: a FlagAndContinue that a download check left standing (see
 // transfer/admission.h) lasts until here.
 void LoadAreaTable(Session& session);
+// A search of `area`'s directory found nothing: when the directory itself is
+// missing, the sysop's log says so with its path.
+void NoteEmptySearch(Session& session, const FileArea& area);
+
 // Whether the caller may use the area: its security level is not above the
 // caller's, and the caller holds every flag it asks for.
 bool AreaAccessible(const FileArea& area, const CallerRecord& caller);

@@ -66,6 +66,8 @@ bool ListArea(Session& session, Pager& pager, int areaNumber, const std::string&
   auto& dirs = session.platform.dirs;
   const auto searchPath = SearchPatternIn(session.areas.Area(areaNumber), pattern);
   std::string name = searchPath ? dirs.MatchFirst(*searchPath) : std::string();
+  if (searchPath && platform::Trim(name).empty())
+    NoteEmptySearch(session, session.areas.Area(areaNumber));
   dual_console::DrainOutput(session);
   while (!platform::Trim(name).empty()) {
     dual_console::SetColour(session, dual_console::kFoundFile);

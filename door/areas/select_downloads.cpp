@@ -94,7 +94,10 @@ std::optional<std::string> VerifiedPattern(Session& session, const FileArea& are
   if (area.security > session.caller.securityLevel) return std::nullopt;
   auto pattern = SearchPatternIn(area, entry);
   if (!pattern) return std::nullopt;
-  if (platform::Trim(session.platform.dirs.MatchFirst(*pattern)).empty()) return std::nullopt;
+  if (platform::Trim(session.platform.dirs.MatchFirst(*pattern)).empty()) {
+    NoteEmptySearch(session, area);
+    return std::nullopt;
+  }
   return pattern;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "door/control/session_log.h"
@@ -51,6 +52,13 @@ constexpr std::array<std::string_view, 5> kModemLines = {
     "                 won't work, so then lower the baud rate and try again!",
 };
 
+// The log line of an error screen: its rows, and what the failure tried.
+std::string ErrorScreenLine(const Session& session, std::span<const std::string_view> rows) {
+  std::string line = JoinedRows(rows);
+  if (!session.failureTried.empty()) line += " (" + session.failureTried + ")";
+  return line;
+}
+
 }  // namespace
 
 void DrawFinalScreen(Session& session, EndReason reason) {
@@ -92,7 +100,7 @@ void GeneralErrorScreen(Session& session) {
   };
   std::array<std::string_view, std::size(kLines)> rows{};
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = kLines[i].text;
-  session.platform.log.Write(JoinedRows(rows));
+  session.platform.log.Write(ErrorScreenLine(session, rows));
   dual_console::SetColour(session, dual_console::kErrorScreen);
   dual_console::ClearBoth(session);
   for (const auto& line : kLines) PrintOnErrorScreen(session, line.row, line.text);
@@ -117,7 +125,7 @@ void StartupErrorScreen(Session& session, FailureMode mode) {
     default:
       break;
   }
-  session.platform.log.Write(JoinedRows(lines));
+  session.platform.log.Write(ErrorScreenLine(session, lines));
   // The line is not open yet: the screen is local only.
   dual_console::SetLocalColour(session, dual_console::kErrorScreen);
   session.platform.screen.Clear();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/dual_console/console.h"
+#include "layers/node_check/door_config.h"
 
 namespace taviron::services {
 namespace {
@@ -101,6 +102,14 @@ bool YellIsQuiet(std::string_view now, std::string_view yellStart, std::string_v
 }
 
 void YellToSysop(Session& session) {
+  const DoorConfig& config = session.config;
+  if (!node_check::IsTimeOfDay(config.yellStart) || !node_check::IsTimeOfDay(config.yellEnd)) {
+    LogPassedOver(
+        session,
+        "The yell hours \"" + config.yellStart + "\" to \"" + config.yellEnd +
+            "\" are not hh:mm: the yell is quiet or loud by a wrong hour",
+        session.platform.files.HostPath(node_check::kConfigFileName) + ", values 8 and 9");
+  }
   const std::string now = session.platform.clock.TimeOfDay().substr(0, 5);
   const bool quiet = YellIsQuiet(now, session.config.yellStart, session.config.yellEnd);
 

@@ -2,6 +2,8 @@
 #include "door/session/failure.h"
 
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "door/session/session.h"
 
@@ -13,6 +15,17 @@ void Fail(Session& session) {
     return;
   }
   throw FailureRaised{session.failureMode};
+}
+
+void FailWith(Session& session, std::string tried) {
+  session.failureTried = std::move(tried);
+  Fail(session);
+}
+
+void LogPassedOver(Session& session, std::string_view what, std::string_view tried) {
+  std::string line(what);
+  if (!tried.empty()) line += " (" + std::string(tried) + ")";
+  session.platform.log.Write(line);
 }
 
 void SetStandingFailureMode(Session& session, FailureMode mode) {

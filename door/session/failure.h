@@ -17,6 +17,9 @@
 // end, which ends what a download check left).
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace taviron {
 
 struct Session;
@@ -51,6 +54,14 @@ struct CallerRefused {};
 
 // Hands a failure to the mode in force. Returns only under FlagAndContinue.
 void Fail(Session& session);
+
+// Fail() that first keeps what was tried and why ("PATH: reason"): the
+// sysop's log line of the error screen it may lead to carries it.
+void FailWith(Session& session, std::string tried);
+
+// Tells the sysop's log of a mistake the door passes over without a word to
+// the caller: `what` and, in brackets, what was tried and why.
+void LogPassedOver(Session& session, std::string_view what, std::string_view tried);
 
 // Makes `mode` the standing mode: in force from here on, across calls.
 void SetStandingFailureMode(Session& session, FailureMode mode);

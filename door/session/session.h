@@ -31,6 +31,8 @@ struct Session {
   ScreenTag screenTag = ScreenTag::None;
   FailureMode failureMode = FailureMode::GeneralError;
   bool readErrorFlag = false;
+  // What the last failure handed on by FailWith tried and why, for the log.
+  std::string failureTried;
   bool logoffAfterDownload = false;
 };
 

@@ -12,6 +12,7 @@
 
 #include "layers/file_layouts/layouts.h"
 #include "layers/file_layouts/little_endian.h"
+#include "layers/node_check/caller_files.h"
 
 namespace taviron::startup {
 
@@ -152,8 +153,13 @@ void Take(Session& session, const std::optional<Source>& field, Target& target) 
 void ReadCallerRecord(Session& session) {
   const auto bytes = ReadWholeFile(session);
   if (!bytes) {
-    Fail(session);
+    FailWith(session, session.platform.files.LastFailure());
     return;
+  }
+  // The walk below fails at the first field it cannot take; the log says why
+  // once.
+  if (const auto fault = node_check::CallerRecordFault(*bytes)) {
+    session.failureTried = session.platform.files.HostPath(RecordPath(session)) + ": " + *fault;
   }
   const RawRecord raw = WalkRecord(session, *bytes);
 
@@ -180,6 +186,8 @@ void ReadCallerRecord(Session& session) {
 void WriteCallerCounters(Session& session) {
   auto file = session.platform.files.OpenBytes(RecordPath(session), true);
   if (!file) {
+    LogPassedOver(session, "The caller's new counters were not written",
+                  session.platform.files.LastFailure());
     Fail(session);
     return;
   }

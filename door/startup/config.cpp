@@ -3,54 +3,37 @@
 #include "door/startup/config.h"
 
 #include <array>
-#include <optional>
 #include <string>
 #include <utility>
 
+#include "layers/node_check/door_config.h"
+
 namespace taviron::startup {
 
-namespace {
-
-constexpr char kConfigFile[] = "TAVIRON.CFG";
-
-// The next line that is not a comment, or nothing at the end of the file.
-std::optional<std::string> NextValue(platform::TextReader& reader) {
-  for (;;) {
-    auto line = reader.ReadLine();
-    if (!line || line->empty() || line->front() != ';') return line;
-  }
-}
-
-void DropOneTrailingBackslash(std::string& value) {
-  if (!value.empty() && value.back() == '\\') value.pop_back();
-}
-
-}  // namespace
-
 void ReadDoorConfig(Session& session) {
-  auto reader = session.platform.files.OpenText(kConfigFile);
+  auto& files = session.platform.files;
+  auto reader = files.OpenText(node_check::kConfigFileName);
   if (!reader) {
-    Fail(session);
+    FailWith(session, files.LastFailure());
+    return;
+  }
+  auto values = node_check::ReadConfigValues(*reader);
+  if (!values) {
+    FailWith(session,
+             files.HostPath(node_check::kConfigFileName) + ": ends before its ninth value");
     return;
   }
   DoorConfig& config = session.config;
-  const std::array<std::string*, 9> fields = {
+  const std::array<std::string*, node_check::kConfigValueCount> fields = {
       &config.bbsName,    &config.unusedValue, &config.systemDir,
       &config.workDir,    &config.biModemDir,  &config.biModemLog,
       &config.nodeNumber, &config.yellStart,   &config.yellEnd};
-  for (std::string* field : fields) {
-    auto value = NextValue(*reader);
-    if (!value) {
-      Fail(session);
-      return;
-    }
-    *field = std::move(*value);
-  }
+  for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = std::move((*values)[i]);
   // The three directories are joined to file names with a backslash of
   // their own, so one written at the end of the value is dropped.
-  DropOneTrailingBackslash(config.systemDir);
-  DropOneTrailingBackslash(config.workDir);
-  DropOneTrailingBackslash(config.biModemDir);
+  for (std::string* directory : {&config.systemDir, &config.workDir, &config.biModemDir}) {
+    *directory = node_check::WithoutTrailingBackslash(std::move(*directory));
+  }
 }
 
 }  // namespace taviron::startup

@@ -1,74 +1,21 @@
 // Reads DORINFO<n>.DEF, opens the caller's line and starts the session.
 #include "door/startup/drop_file.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "door/dual_console/console.h"
+#include "layers/node_check/caller_files.h"
 #include "layers/platform/trim.h"
 
 namespace taviron::startup {
 
 namespace {
 
-constexpr std::size_t kBaudSuffixLength = 5;  // " BAUD" after the speed
-
 std::string DropFilePath(const Session& session) {
-  return std::string(platform::TrimEnd(session.config.systemDir)) + "\\DORINFO" +
-         std::string(platform::TrimStart(session.config.nodeNumber)) + ".DEF";
-}
-
-// The four comma-separated values of the speed line, blanks before each
-// value skipped. Values the line lacks are empty; values after the fourth
-// are ignored, since the rest of the line is consumed with it.
-std::vector<std::string> SplitSpeedLine(std::string_view line) {
-  std::vector<std::string> values;
-  std::size_t at = 0;
-  while (values.size() < 4) {
-    while (at < line.size() && line[at] == ' ') ++at;
-    const std::size_t comma = std::min(line.find(',', at), line.size());
-    values.emplace_back(line.substr(at, comma - at));
-    at = comma < line.size() ? comma + 1 : line.size();
-  }
-  return values;
-}
-
-// The whole number of line 12: leading blanks, an optional sign, digits and
-// an optional fraction, rounded to the nearest integer (halves to even).
-// Nothing when it lies outside the signed 16-bit range.
-std::optional<std::int16_t> WholeNumber(std::string_view text) {
-  std::size_t at = text.find_first_not_of(' ');
-  if (at == std::string_view::npos) return std::int16_t{0};
-  bool negative = false;
-  if (text[at] == '-' || text[at] == '+') negative = text[at++] == '-';
-  double value = 0;
-  bool inFraction = false;
-  double scale = 1;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '.' && !inFraction) {
-      inFraction = true;
-    } else if (c >= '0' && c <= '9') {
-      if (inFraction) {
-        scale /= 10;
-        value += (c - '0') * scale;
-      } else {
-        value = value * 10 + (c - '0');
-      }
-      if (value > 1e6) return std::nullopt;
-    } else {
-      break;
-    }
-  }
-  const double rounded = std::nearbyint(negative ? -value : value);
-  if (rounded < -32768 || rounded > 32767) return std::nullopt;
-  return static_cast<std::int16_t>(rounded);
+  return std::string(platform::TrimEnd(session.config.systemDir)) + "\\" +
+         node_check::DropFileName(session.config.nodeNumber);
 }
 
 // Line settings that begin with "0" (a speed of 0) mean a local session.
@@ -79,45 +26,42 @@ bool HasCallerLine(const std::string& lineSettings) {
 }  // namespace
 
 void ReadDropFile(Session& session) {
-  auto reader = session.platform.files.OpenText(DropFilePath(session));
+  auto& files = session.platform.files;
+  const std::string path = DropFilePath(session);
+  auto reader = files.OpenText(path);
   if (!reader) {
-    Fail(session);
+    FailWith(session, files.LastFailure());
     return;
   }
   std::vector<std::string> lines;
-  while (lines.size() < 12) {
+  while (lines.size() < node_check::kDropFileLines) {
     auto line = reader->ReadLine();
-    if (!line) {
-      Fail(session);
-      return;
-    }
+    if (!line) break;
     lines.push_back(std::move(*line));
   }
   reader.reset();
-
-  session.drop.portName = lines[3];
-  const auto minutes = WholeNumber(lines[11]);
-  if (minutes) {
-    session.clock.minutesAllowed = *minutes;
-  } else {
-    Fail(session);
-  }
-  const auto values = SplitSpeedLine(lines[4]);
-  const std::string& speedText = values[0];
-  if (speedText.size() < kBaudSuffixLength) {
-    Fail(session);
+  if (const auto fault = node_check::DropFileFault(lines)) {
+    FailWith(session, files.HostPath(path) + ": " + *fault);
     return;
   }
-  session.drop.lineSettings = speedText.substr(0, speedText.size() - kBaudSuffixLength) + "," +
-                              values[1] + "," + values[2] + "," + values[3];
+  session.drop.portName = lines[3];
+  session.clock.minutesAllowed = *node_check::WholeNumber(lines[11]);
+  session.drop.lineSettings = *node_check::LineSettings(lines[4]);
 }
 
 void OpenCallerLine(Session& session) {
   const FailureModeScope opening(session, FailureMode::ModemError);
+  auto& files = session.platform.files;
   const std::string& settings = session.drop.lineSettings;
   if (HasCallerLine(settings)) {
     const std::string request = session.drop.portName + ":" + settings + ",rs,ds,RB5000";
-    if (!session.platform.line.Open(request)) Fail(session);
+    if (!session.platform.line.Open(request)) {
+      std::string tried = "the line " + session.drop.portName + ":" + settings + " of " +
+                          files.HostPath(DropFilePath(session)) + ", lines 4 and 5";
+      const std::string why = session.platform.line.LastFailure();
+      if (!why.empty()) tried += ": " + why;
+      FailWith(session, std::move(tried));
+    }
   } else {
     session.platform.line.StayLocal();
   }

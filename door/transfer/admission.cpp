@@ -192,8 +192,7 @@ bool PassesRules(Session& session) {
   // of the caller's counters, and back in the main menu until the next load
   // of the areas puts GeneralError back. The check leaves it standing.
   SetStandingFailureMode(session, FailureMode::FlagAndContinue);
-  const RatioFactors factors = ReadRatioFactors(session.platform.files, session.config.systemDir,
-                                                session.caller.securityLevel);
+  const RatioFactors factors = CallersRatioFactors(session);
   // The transfer starts with the flag clear: what the listing passed over
   // is not carried into it.
   session.readErrorFlag = false;
@@ -215,6 +214,18 @@ bool PassesRules(Session& session) {
 }
 
 }  // namespace
+
+RatioFactors CallersRatioFactors(Session& session) {
+  std::string unreadBecause;
+  const RatioFactors factors = ReadRatioFactors(session.platform.files, session.config.systemDir,
+                                                session.caller.securityLevel, &unreadBecause);
+  if (!unreadBecause.empty()) {
+    LogPassedOver(session,
+                  "LIMITS.BBS could not be read: downloads are checked without ratio factors",
+                  unreadBecause);
+  }
+  return factors;
+}
 
 void CheckDownloadAdmission(Session& session) {
   SetUpScreen(session);

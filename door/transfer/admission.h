@@ -3,6 +3,7 @@
 #pragma once
 
 #include "door/session/session.h"
+#include "door/transfer/transfer_rules.h"
 
 namespace taviron::transfer {
 
@@ -14,5 +15,9 @@ namespace taviron::transfer {
 // areas/area_table.h) puts GeneralError back. With nothing selected the
 // standing mode is left as it is.
 void CheckDownloadAdmission(Session& session);
+
+// The caller's factors from LIMITS.BBS; a file that cannot be read has no
+// records, and the sysop's log says so with the path tried.
+RatioFactors CallersRatioFactors(Session& session);
 
 }  // namespace taviron::transfer

@@ -2,6 +2,7 @@
 // line, and the accounting from the log lines the run added.
 #include "door/transfer/bimodem_run.h"
 
+#include <optional>
 #include <string>
 
 #include "door/dual_console/console.h"
@@ -44,27 +45,45 @@ TransferTally RunTally(Session& session, std::uint64_t oldLines) {
   return log ? TallyRunLines(*log, oldLines) : TransferTally{};
 }
 
+// Runs the transfer program; the sysop's log says why when it could not run.
+void RunProgram(Session& session, const std::string& commandLine) {
+  const std::string whyNot = session.platform.shell.RunShellCommand(commandLine);
+  if (!whyNot.empty()) {
+    LogPassedOver(session, "The transfer program could not be run: nothing was moved", whyNot);
+  }
+}
+
 }  // namespace
 
 void RunBiModemTransfer(Session& session) {
   // A log that does not exist yet is an empty log, whether the caller sends or
   // only receives: the first run on a new system must not end the session.
   const std::uint64_t oldLines = OldLineCount(session);
+  auto& files = session.platform.files;
+  const std::optional<std::uint64_t> lengthBefore = files.FileLength(session.config.biModemLog);
 
   dual_console::SetColour(session, dual_console::kTransferStart);
   dual_console::PrintAt(session, 0, 0, "", dual_console::kNewLine);
   dual_console::PrintAt(session, 0, 0, "Start BiModem at your side now...", dual_console::kNewLine);
 
-  auto& files = session.platform.files;
   const std::string program = session.config.biModemDir + "\\BIMODEM";
   if (session.downloads.count > 0) {
     const std::string listPath = session.config.workDir + "\\TRLIST.TMP";
     // The program is run even without its list; it then sends nothing.
-    if (!files.WriteTextFile(listPath, TransferList(session))) Fail(session);
-    session.platform.shell.RunShellCommand(program + " /U @" + listPath);
+    if (!files.WriteTextFile(listPath, TransferList(session))) {
+      LogPassedOver(session, "The transfer list could not be written: no file is sent",
+                    files.LastFailure());
+      Fail(session);
+    }
+    RunProgram(session, program + " /U @" + listPath);
     files.Remove(listPath);  // already gone is fine
   } else {
-    session.platform.shell.RunShellCommand(program);
+    RunProgram(session, program);
+  }
+  if (files.FileLength(session.config.biModemLog) == lengthBefore) {
+    LogPassedOver(session, "The transfer log did not change during the run: nothing is counted",
+                  files.HostPath(session.config.biModemLog) +
+                      (lengthBefore ? ": as long as before" : ": No such file or directory"));
   }
 
   const TransferTally tally = RunTally(session, oldLines);

@@ -49,12 +49,15 @@ RatioFactors SelectRatioFactors(std::string_view fileBytes, std::uint16_t securi
 }
 
 RatioFactors ReadRatioFactors(platform::FileSystem& files, const std::string& systemDir,
-                              std::uint16_t securityLevel) {
+                              std::uint16_t securityLevel, std::string* unreadBecause) {
   auto file = files.OpenBytes(systemDir + "\\LIMITS.BBS", false);
   RatioFactors factors;
   // A missing file or a read past its end is how the list of records ends,
   // not a failure.
-  if (!file) return factors;
+  if (!file) {
+    if (unreadBecause != nullptr) *unreadBecause = files.LastFailure();
+    return factors;
+  }
   std::array<std::uint8_t, kLimitsRecordSize> buffer{};
   for (;;) {
     const std::size_t got = ReadFully(*file, buffer.data(), buffer.size());

@@ -31,8 +31,9 @@ std::optional<LimitsRecord> DecodeLimitsRecord(std::string_view bytes);
 RatioFactors SelectRatioFactors(std::string_view fileBytes, std::uint16_t securityLevel);
 
 // Reads systemDir\LIMITS.BBS for a caller's level; a missing or unreadable
-// file has no records. Nothing here fails.
+// file has no records. Nothing here fails; when the file cannot be opened,
+// `unreadBecause` (when given) receives the path tried and the reason.
 RatioFactors ReadRatioFactors(platform::FileSystem& files, const std::string& systemDir,
-                              std::uint16_t securityLevel);
+                              std::uint16_t securityLevel, std::string* unreadBecause = nullptr);
 
 }  // namespace taviron::transfer

@@ -26,6 +26,9 @@ inline constexpr std::size_t kCountersSize = 8;
 inline constexpr std::size_t kTodayOffset = 385;       // word, KB downloaded today
 inline constexpr std::size_t kDailyLimitOffset = 451;  // word, KB a day
 inline constexpr std::size_t kChatOffset = 453;        // byte, 1 when the caller wants to chat
+// The shortest record that holds every field the door must read (the chat
+// wish may be missing).
+inline constexpr std::size_t kLeastRecordSize = kDailyLimitOffset + 2;
 }  // namespace exitinfo
 
 // FLSEARCH.BBS: one record per file area.

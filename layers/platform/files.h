@@ -86,6 +86,13 @@ class FileSystem {
   virtual bool Exists(std::string_view dosPath) = 0;
   // Closes every file the door still holds open (at the end of the process).
   virtual void CloseAll() = 0;
+
+  // What the last operation that failed tried and why, as the host names it
+  // ("/srv/bbs/node3/EXITINFO.BBS: No such file or directory"), for the
+  // sysop's log; empty when nothing has failed.
+  virtual std::string LastFailure() const { return {}; }
+  // The host file a DOS path stands for.
+  virtual std::string HostPath(std::string_view dosPath) const { return std::string(dosPath); }
 };
 
 }  // namespace taviron::platform

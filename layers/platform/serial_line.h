@@ -43,6 +43,9 @@ class SerialLine {
   virtual std::optional<std::uint8_t> Take() = 0;
   // Sends what is queued, then drops DTR and RTS and releases the port.
   virtual void Close() = 0;
+  // Why the last Open failed, as the host names the line
+  // ("/srv/bbs/node1/COM1: No such file or directory"), for the sysop's log.
+  virtual std::string LastFailure() const { return {}; }
   // The session is local and will not open the line; a platform that must
   // know which line a session uses before deciding anything learns it here.
   virtual void StayLocal() {}

@@ -158,6 +158,8 @@ void ChildProcess::Signal(int signo) {
 WaitEnd ChildProcess::Wait(const WaitWatch& watch) {
   std::vector<pollfd> watched = {{reaped_ ? -1 : pidfd_, POLLIN, 0}, {watch.signals, POLLIN, 0}};
   for (int fd : watch.hangUps) watched.push_back({fd, 0, 0});
+  const std::size_t firstReadable = watched.size();
+  for (int fd : watch.readable) watched.push_back({fd, POLLIN, 0});
   for (;;) {
     if (Ended()) return WaitEnd::Ended;
     int timeout = watch.deadline ? MillisecondsUntil(*watch.deadline) : -1;
@@ -166,8 +168,11 @@ WaitEnd ChildProcess::Wait(const WaitWatch& watch) {
     if (ready < 0 && errno != EINTR) return WaitEnd::TimedOut;
     if (Ended()) return WaitEnd::Ended;
     if (ready > 0 && (watched[1].revents & POLLIN) != 0) return WaitEnd::Signal;
-    for (std::size_t i = 2; ready > 0 && i < watched.size(); ++i) {
+    for (std::size_t i = 2; ready > 0 && i < firstReadable; ++i) {
       if ((watched[i].revents & (POLLHUP | POLLERR)) != 0) return WaitEnd::HungUp;
+    }
+    for (std::size_t i = firstReadable; ready > 0 && i < watched.size(); ++i) {
+      if (watched[i].revents != 0) return WaitEnd::Readable;
     }
     if (watch.deadline && Clock::now() >= *watch.deadline) return WaitEnd::TimedOut;
   }

@@ -48,6 +48,10 @@ struct ChildSpec {
   bool adoptOrphans = false;
   // Settings added to (or replacing those of) the parent's environment.
   std::vector<std::pair<std::string, std::string>> environment;
+  // Descriptors the program inherits beside the standard three, as 3, 4, ...
+  // in this order (a channel it writes to, named to it by the environment).
+  // Every other descriptor of the parent is closed in the program.
+  std::vector<int> passedDescriptors;
 };
 
 // How a run is stopped: `first`, then SIGTERM `terminateAfter` later, then
@@ -69,6 +73,7 @@ enum class WaitEnd {
   Ended,     // the program has ended (not yet reaped)
   Signal,    // the signal descriptor became readable
   HungUp,    // one of the watched descriptors hung up or failed
+  Readable,  // one of the descriptors to read from has something (or its end)
   TimedOut,  // the deadline passed
 };
 
@@ -76,6 +81,9 @@ enum class WaitEnd {
 struct WaitWatch {
   int signals = -1;              // readable = a signal came (a SignalPipe's descriptor)
   std::span<const int> hangUps;  // POLLHUP or POLLERR on any of these (-1 skipped)
+  // Something to read on any of these (or its writer gone): a channel the
+  // program writes to, emptied while it runs so that it never blocks.
+  std::span<const int> readable;
   std::optional<Clock::time_point> deadline;
 };
 

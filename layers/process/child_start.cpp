@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "layers/process/child_process.h"
 #include "layers/process/terminal_handover.h"
@@ -37,8 +38,10 @@ std::vector<std::string> ChildEnvironment(const ChildSpec& spec) {
 
 // In the child: its group, its descriptors and its signals as a freshly
 // started program has them, then the program.
+// `passOn` is the child's own copy of the spec's passed descriptors.
 [[noreturn]] void BecomeProgram(const ChildSpec& spec, char* const* argv, char* const* envp,
-                                const int (&stdio)[3], int nullDevice, int terminal, pid_t parent) {
+                                const int (&stdio)[3], std::span<int> passOn, int nullDevice,
+                                int terminal, pid_t parent) {
   if (spec.grouping == Grouping::OwnGroup) ::setpgid(0, 0);
   if (spec.grouping == Grouping::OwnSession) ::setsid();
   if (terminal >= 0 && spec.grouping == Grouping::OwnGroup) GiveTerminal(terminal, ::getpid());
@@ -52,19 +55,29 @@ std::vector<std::string> ChildEnvironment(const ChildSpec& spec) {
     // The parent may have died before the request was made.
     if (::getppid() != parent) ::raise(spec.parentDeathSignal);
   }
-  // Copied above the standard three first, so that a source that is itself
-  // one of them is not overwritten before it is used.
+  // Copied above every place they go first, so that a source that is
+  // itself one of those places is not overwritten before it is used.
+  const int passed = static_cast<int>(passOn.size());
+  const int above = 3 + passed;
   int sources[3];
   for (int fd = 0; fd < 3; ++fd) {
     const int from = stdio[fd] == kNullDevice ? nullDevice : stdio[fd];
-    sources[fd] = from == kSameAsParent ? -1 : ::fcntl(from, F_DUPFD_CLOEXEC, 3);
+    sources[fd] = from == kSameAsParent ? -1 : ::fcntl(from, F_DUPFD_CLOEXEC, above);
     if (from != kSameAsParent && sources[fd] < 0) ::_exit(127);
   }
+  for (int& from : passOn) {
+    from = ::fcntl(from, F_DUPFD_CLOEXEC, above);
+    if (from < 0) ::_exit(127);
+  }
+  // dup2 leaves the copies without close-on-exec.
   for (int fd = 0; fd < 3; ++fd) {
     if (sources[fd] >= 0 && ::dup2(sources[fd], fd) < 0) ::_exit(127);
   }
+  for (int at = 0; at < passed; ++at) {
+    if (::dup2(passOn[static_cast<std::size_t>(at)], 3 + at) < 0) ::_exit(127);
+  }
   // Nothing else of the parent's reaches the program.
-  ::close_range(3, ~0U, 0);
+  ::close_range(static_cast<unsigned>(above), ~0U, 0);
   if (!spec.directory.empty() && ::chdir(spec.directory.c_str()) != 0) ::_exit(127);
   ::execvpe(spec.program.c_str(), argv, envp);
   ::_exit(127);
@@ -84,6 +97,7 @@ ChildProcess ChildProcess::Start(const ChildSpec& spec, std::string& error) {
     envp.push_back(nullptr);
   }
   const int stdio[3] = {spec.standardInput, spec.standardOutput, spec.standardError};
+  std::vector<int> passOn = spec.passedDescriptors;
   const int nullDevice = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   const int terminal = spec.takeTerminal ? ForegroundTerminal() : -1;
   if (spec.adoptOrphans) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -91,8 +105,8 @@ ChildProcess ChildProcess::Start(const ChildSpec& spec, std::string& error) {
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    BecomeProgram(spec, argv.data(), envp.empty() ? environ : envp.data(), stdio, nullDevice,
-                  terminal, parent);
+    BecomeProgram(spec, argv.data(), envp.empty() ? environ : envp.data(), stdio, passOn,
+                  nullDevice, terminal, parent);
   }
   const int forkError = errno;
   if (nullDevice >= 0) ::close(nullDevice);

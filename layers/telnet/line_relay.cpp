@@ -82,7 +82,7 @@ class Relay {
       // The door's first screen waits until the caller's terminal is known.
       const bool readDoor = toCaller_.size() < kRelayQueueLimit &&
                             (adaptations_ == nullptr || !adaptations_->Settling());
-      pollfd watched[4] = {};
+      pollfd watched[5] = {};
       int count = 0;
       const int callerInAt = Watch(watched, count, ends_.callerIn, readCaller ? POLLIN : 0);
       const int callerOutAt =
@@ -91,6 +91,7 @@ class Relay {
           Watch(watched, count, ends_.ptyMaster,
                 static_cast<short>((readDoor ? POLLIN : 0) | (toDoor_.empty() ? 0 : POLLOUT)));
       const int stopAt = ends_.stopFd >= 0 ? Watch(watched, count, ends_.stopFd, POLLIN) : -1;
+      const int sideAt = sideOpen_ ? Watch(watched, count, ends_.sideFd, POLLIN) : -1;
       if (::poll(watched, static_cast<nfds_t>(count), Timeout()) < 0) {
         if (errno == EINTR) continue;
         return RelayEnd::Stopped;
@@ -99,6 +100,7 @@ class Relay {
       const short callerIn = watched[callerInAt].revents;
       const short callerOut = watched[callerOutAt].revents;
       const short door = watched[doorAt].revents;
+      if (sideAt >= 0 && watched[sideAt].revents != 0) sideOpen_ = ends_.onSide();
 
       if (stopAt >= 0 && watched[stopAt].revents != 0) {
         DrainDoor();
@@ -242,6 +244,7 @@ class Relay {
   CallerAdaptations* adaptations_;
   std::string decoded_;  // the caller's data, telnet taken out
   std::string adapted_;  // the door's bytes as the terminal needs them
+  bool sideOpen_ = ends_.sideFd >= 0 && ends_.onSide != nullptr;
   std::string toDoor_;
   std::string toCaller_;
   std::string scratch_;

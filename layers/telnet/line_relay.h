@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace taviron::telnet {
@@ -20,11 +21,15 @@ enum class RelayEnd { CallerClosed, DoorClosed, Stopped };
 // signal pipe's descriptor or a pidfd of the door); -1 for none. On stop,
 // what the door has already written to the master is drained and sent to
 // the caller first.
+// sideFd (-1 for none) is one more descriptor the relay's poll serves:
+// onSide runs when it is readable, and returns false once it is done with.
 struct RelayEnds {
   int callerIn;
   int callerOut;
   int ptyMaster;
   int stopFd;
+  int sideFd = -1;
+  std::function<bool()> onSide;
 };
 
 // Carries bytes both ways until one side ends; codec nullptr = raw. With

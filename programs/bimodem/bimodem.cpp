@@ -23,7 +23,9 @@
 
 #include "layers/command_line/command_line.h"
 #include "layers/file_layouts/transfer_log_line.h"
+#include "layers/node_check/door_config.h"
 #include "layers/platform/dos_path.h"
+#include "layers/platform/linux/files/linux_files.h"
 #include "layers/platform/linux/linux_system_log.h"
 #include "programs/bimodem/bimodem_files.h"
 #include "programs/bimodem/protocol_run.h"
@@ -51,7 +53,8 @@ constexpr const char* kHelp =
     "receives the caller's uploads (rz), and appends a line per file moved to the log.\n"
     "\n"
     "  /U @LIST          the transfer list (a DOS path); without it nothing is sent\n"
-    "  --log DOSPATH     the log to append to (C:\\BIMODEM\\BIMODEM.LOG)\n"
+    "  --log DOSPATH     the log to append to (the log that TAVIRON.CFG in the\n"
+    "                    working directory names, else C:\\BIMODEM\\BIMODEM.LOG)\n"
     "  --line DEVICE     the caller's line (the COM1 entry here, else /dev/ttyS0)\n"
     "  --uploads DOSPATH where uploads go (C:\\BBS\\UPLOADS)\n"
     "  --wait SECONDS    how long the caller's program may take to answer (30)\n"
@@ -73,7 +76,7 @@ constexpr long kLongestWait = 86400;
 
 struct Options {
   std::string list;  // DOS path of the transfer list, empty for none
-  std::string log = "C:\\BIMODEM\\BIMODEM.LOG";
+  std::string log;   // DOS path of the log, empty for the door's
   // Host device; by default the COM1 entry of the working directory, or /dev/ttyS0.
   std::string line;
   std::string uploads = "C:\\BBS\\UPLOADS";
@@ -244,6 +247,16 @@ int ReceiveAll(const Run& run, bool downloadsFailed) {
   return downloadsFailed ? 1 : 0;
 }
 
+// The log the door reads: value 6 of TAVIRON.CFG in the working directory,
+// where the door starts the program; the old default without one.
+std::string DoorsLog(const DosPathResolver& resolver) {
+  taviron::platform::linux_host::LinuxFileSystem files(resolver);
+  if (auto reader = files.OpenText(taviron::node_check::kConfigFileName)) {
+    if (auto values = taviron::node_check::ReadConfigValues(*reader)) return (*values)[5];
+  }
+  return "C:\\BIMODEM\\BIMODEM.LOG";
+}
+
 int Transfer(const Options& options, Reporter& reporter) {
   const DosPathResolver resolver("");
   // As the door opens port 1: its COM1 entry, else the first serial port.
@@ -258,7 +271,8 @@ int Transfer(const Options& options, Reporter& reporter) {
     reporter.Message("cannot open the line " + device + ": " + std::strerror(errno));
     return 2;
   }
-  const Run run{resolver, options, line.Descriptor(), resolver.Resolve(options.log), reporter};
+  const std::string log = options.log.empty() ? DoorsLog(resolver) : options.log;
+  const Run run{resolver, options, line.Descriptor(), resolver.Resolve(log), reporter};
   const std::vector<Outgoing> files =
       options.list.empty() ? std::vector<Outgoing>() : ReadList(resolver, options.list, reporter);
   bool downloadsFailed = false;

@@ -18,7 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "programs/taviron-areas/area_records.h"
+#include "layers/area_files/area_checks.h"
+#include "layers/area_files/area_records.h"
 
 namespace taviron::areas_file {
 
@@ -43,16 +44,5 @@ ParsedText ParseAreaText(std::string_view text);
 
 // The text form of `list`, with a comment naming the columns of each kind.
 std::string FormatAreaText(const AreaList& list);
-
-// Why the door would misread an area, or why its text form cannot hold it.
-std::optional<std::string> AreaProblem(const Area& area);
-
-// Problems of the list as a whole: the index of the entry each one is about.
-struct EntryProblem {
-  std::size_t index = 0;
-  std::string reason;
-};
-std::vector<EntryProblem> AreaCountProblems(const std::vector<Area>& areas);
-std::vector<EntryProblem> LimitsOrderProblems(const std::vector<Limits>& limits);
 
 }  // namespace taviron::areas_file

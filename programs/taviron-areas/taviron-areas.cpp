@@ -16,8 +16,11 @@
 #include <system_error>
 #include <vector>
 
+#include "layers/area_files/area_records.h"
 #include "layers/command_line/command_line.h"
-#include "programs/taviron-areas/area_records.h"
+#include "layers/node_check/door_config.h"
+#include "layers/platform/dos_path.h"
+#include "layers/platform/trim.h"
 #include "programs/taviron-areas/area_text.h"
 
 namespace fs = std::filesystem;
@@ -33,14 +36,16 @@ constexpr char kLimitsName[] = "LIMITS.BBS";
 
 constexpr char kProgram[] = "taviron-areas";
 constexpr char kUsage[] =
-    "usage: taviron-areas TEXTFILE DIR...\n"
-    "       taviron-areas --check TEXTFILE\n"
+    "usage: taviron-areas [--door DOOR_DIR]... TEXTFILE DIR...\n"
+    "       taviron-areas --check [--door DOOR_DIR]... TEXTFILE\n"
     "       taviron-areas --list DIR\n";
 constexpr char kHelp[] =
     "Writes FLSEARCH.BBS and LIMITS.BBS into each DIR from TEXTFILE (- for standard\n"
     "input). See taviron-areas(1).\n"
     "  --check            only read TEXTFILE and say what is wrong in it\n"
     "  --list             print DIR's two files in the text form\n"
+    "  --door DOOR_DIR    also refuse an area whose directory is missing as the door\n"
+    "                     in DOOR_DIR finds it (through its drive links)\n"
     "  -h, --help         this text\n"
     "  --version          the program's version\n";
 
@@ -164,7 +169,27 @@ int List(const fs::path& dir) {
   return problems.empty() ? 0 : kRefused;
 }
 
-int Write(const std::string& textFile, const std::vector<fs::path>& dirs) {
+// An area whose directory the door in `doorDir` would not find: the DOS path
+// resolved through the door directory's drive links, as the door does.
+std::vector<std::string> MissingDirectories(const std::vector<Area>& areas,
+                                            const std::string& doorDir) {
+  std::vector<std::string> missing;
+  const taviron::platform::DosPathResolver resolver(fs::absolute(doorDir).string());
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    const std::string dosPath = taviron::node_check::WithoutTrailingBackslash(
+        std::string(taviron::platform::Trim(areas[i].path)));
+    const std::string path = resolver.Resolve(dosPath);
+    std::error_code error;
+    if (!fs::is_directory(path, error)) {
+      missing.push_back("area " + std::to_string(i + 1) + ": the directory " + dosPath + " is " +
+                        path + ", which is no directory");
+    }
+  }
+  return missing;
+}
+
+int Write(const std::string& textFile, const std::vector<fs::path>& dirs,
+          const std::vector<std::string>& doorDirs) {
   std::optional<std::string> text;
   std::string why;
   if (textFile == "-") {
@@ -181,7 +206,19 @@ int Write(const std::string& textFile, const std::vector<fs::path>& dirs) {
   const ParsedText parsed = ParseAreaText(*text);
   for (const Problem& problem : parsed.problems)
     std::cerr << textFile << ":" << problem.line << ": " << problem.reason << "\n";
-  if (!parsed.problems.empty()) {
+  bool missing = false;
+  for (const std::string& doorDir : doorDirs) {
+    std::error_code error;
+    if (!fs::is_directory(doorDir, error)) {
+      std::cerr << "taviron-areas: " << doorDir << " is not a directory\n";
+      return kFileProblem;
+    }
+    for (const std::string& problem : MissingDirectories(parsed.list.areas, doorDir)) {
+      std::cerr << textFile << ": " << problem << "\n";
+      missing = true;
+    }
+  }
+  if (!parsed.problems.empty() || missing) {
     std::cerr << "taviron-areas: nothing written\n";
     return kRefused;
   }
@@ -221,6 +258,7 @@ int main(int argc, char** argv) {
   namespace cl = taviron::command_line;
   static constexpr cl::OptionSpec kSpecs[] = {{"check", cl::Takes::Nothing},
                                               {"list", cl::Takes::Nothing},
+                                              {"door", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
   std::string error;
@@ -234,6 +272,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string>& operands = line->operands;
   if (line->Has("check") && line->Has("list"))
     return cl::RefuseCommandLine(kProgram, "--check and --list are two different uses", kUsage);
+  std::vector<std::string> doorDirs;
+  for (const cl::GivenOption& option : line->options) {
+    if (option.name == "door") doorDirs.push_back(option.value);
+  }
+  if (line->Has("list") && !doorDirs.empty())
+    return cl::RefuseCommandLine(kProgram, "--door checks a TEXTFILE; --list reads none", kUsage);
   if (line->Has("list")) {
     if (operands.size() != 1)
       return cl::RefuseCommandLine(kProgram, "--list takes one DIR", kUsage);
@@ -242,9 +286,9 @@ int main(int argc, char** argv) {
   if (line->Has("check")) {
     if (operands.size() != 1)
       return cl::RefuseCommandLine(kProgram, "--check takes one TEXTFILE and no DIR", kUsage);
-    return Write(operands[0], {});
+    return Write(operands[0], {}, doorDirs);
   }
   if (operands.size() < 2)
     return cl::RefuseCommandLine(kProgram, "TEXTFILE and at least one DIR are needed", kUsage);
-  return Write(operands[0], {operands.begin() + 1, operands.end()});
+  return Write(operands[0], {operands.begin() + 1, operands.end()}, doorDirs);
 }

@@ -11,10 +11,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "layers/process/child_process.h"
 #include "layers/process/signal_pipe.h"
 #include "layers/telnet/caller_adaptations.h"
+#include "layers/telnet/door_log_channel.h"
 #include "layers/telnet/line_relay.h"
 #include "layers/telnet/pseudo_terminal.h"
 #include "layers/telnet/telnet_codec.h"
@@ -39,12 +41,14 @@ bool IsSocket(int fd) {
 
 // The door's process: in its directory, with the bridge's standard
 // descriptors (or /dev/null for input and output when a socket is carried)
-// and no other descriptor of the host's. A bridge killed outright (a host's
+// and no other descriptor of the host's but the write end of `doorLog`. A
+// bridge killed outright (a host's
 // last resort) still tells the door of the hang-up, so that it does not
 // wait out the caller's time alone; what the door leaves behind comes back
 // to the bridge and is stopped with it.
 process::ChildProcess StartDoor(const std::string& doorDir, const std::string& program,
-                                bool nullStdio, std::string& error) {
+                                bool nullStdio, telnet::DoorLogChannel& doorLog,
+                                std::string& error) {
   process::ChildSpec spec;
   spec.program = program;
   spec.argv = {"taviron"};
@@ -55,7 +59,26 @@ process::ChildProcess StartDoor(const std::string& doorDir, const std::string& p
   spec.standardError = process::kSameAsParent;
   spec.parentDeathSignal = SIGHUP;
   spec.adoptOrphans = true;
-  return process::ChildProcess::Start(spec, error);
+  if (doorLog.WriteEnd() >= 0) {
+    spec.passedDescriptors = {doorLog.WriteEnd()};
+    spec.environment = doorLog.ChildEnvironment();
+  }
+  process::ChildProcess door = process::ChildProcess::Start(spec, error);
+  doorLog.CloseWriteEnd();
+  return door;
+}
+
+// Waits as `watch` says, passing the door's log lines on meanwhile, so that
+// the door never blocks on a full channel.
+process::WaitEnd WaitPassingLog(process::ChildProcess& door, process::WaitWatch watch,
+                                telnet::DoorLogChannel& doorLog) {
+  for (;;) {
+    const int logEnd = doorLog.ReadEnd();
+    watch.readable = std::span<const int>(&logEnd, logEnd >= 0 ? 1 : 0);
+    const process::WaitEnd end = door.Wait(watch);
+    if (end != process::WaitEnd::Readable) return end;
+    doorLog.Forward();
+  }
 }
 
 // The signals taken since the last look: the first that asks the door to
@@ -79,9 +102,11 @@ bool Started(int status, std::string& error) {
 
 // Waits for the door on the bridge's own terminal: the host's signals are
 // passed on and escalated.
-int WaitForDoor(process::ChildProcess& door, process::SignalPipe& signals) {
+int WaitForDoor(process::ChildProcess& door, process::SignalPipe& signals,
+                telnet::DoorLogChannel& doorLog) {
   for (;;) {
-    if (door.Wait({.signals = signals.Descriptor()}) == process::WaitEnd::Ended) {
+    if (WaitPassingLog(door, {.signals = signals.Descriptor()}, doorLog) ==
+        process::WaitEnd::Ended) {
       return door.Stop(process::kHangUpEscalation);
     }
     if (const int signo = EndingSignal(signals); signo != 0) return door.Stop(PassedOn(signo));
@@ -90,7 +115,7 @@ int WaitForDoor(process::ChildProcess& door, process::SignalPipe& signals) {
 
 bool RunOnSocket(const std::string& doorDir, const std::string& program, const LinePlan& plan,
                  std::optional<telnet::CharsetChoice> telnetCharset, process::SignalPipe& signals,
-                 std::string& error) {
+                 telnet::DoorLogChannel& doorLog, std::string& error) {
   auto pty = telnet::OpenPseudoTerminal(error);
   if (!pty) return false;
   telnet::ComEntry comEntry;
@@ -104,9 +129,11 @@ bool RunOnSocket(const std::string& doorDir, const std::string& program, const L
     codec->Greet(greeting);
     telnet::SendAll(plan.callerOut, greeting);
   }
-  process::ChildProcess door = StartDoor(doorDir, program, true, error);
+  process::ChildProcess door = StartDoor(doorDir, program, true, doorLog, error);
   if (!door.Started()) return false;
-  const telnet::RelayEnds ends{plan.callerIn, plan.callerOut, pty->master, signals.Descriptor()};
+  const telnet::RelayEnds ends{plan.callerIn,     plan.callerOut,
+                               pty->master,       signals.Descriptor(),
+                               doorLog.ReadEnd(), [&] { return doorLog.Forward(); }};
   int status = 0;
   bool callerGone = false;
   for (;;) {
@@ -123,10 +150,11 @@ bool RunOnSocket(const std::string& doorDir, const std::string& program, const L
     // The caller hung up (or the door's side closed): the door is told as a
     // host tells it of a hang-up, and ends writing its counters.
     callerGone = end == telnet::RelayEnd::CallerClosed;
-    if (!callerGone) door.Wait({});
+    if (!callerGone) WaitPassingLog(door, {}, doorLog);
     status = door.Stop(process::kHangUpEscalation, pty->master);
     break;
   }
+  doorLog.Finish();
   comEntry.Unlink();
   // The host carries on with the socket as it handed it over.
   if (codec && !callerGone) {
@@ -201,23 +229,29 @@ std::optional<LinePlan> PlanLine(const BridgeOptions& options, const HostCall& c
 }
 
 bool RunDoorOnLine(const std::string& doorDir, const std::string& program, const LinePlan& plan,
-                   std::optional<telnet::CharsetChoice> telnetCharset, std::string& error) {
+                   std::optional<telnet::CharsetChoice> telnetCharset, const std::string& logPrefix,
+                   std::string& error) {
   process::SignalPipe signals;
   signals.Catch({SIGHUP, SIGTERM, SIGINT, SIGCHLD});
   if (signals.Descriptor() < 0) {
     error = std::string("signal pipe: ") + std::strerror(errno);
     return false;
   }
+  // Standard error that is a terminal is the caller's line or the sysop's
+  // screen, and a socket is the caller's: the door's lines go to neither.
+  telnet::DoorLogChannel doorLog(!::isatty(STDERR_FILENO) && !IsSocket(STDERR_FILENO), logPrefix);
   if (plan.kind == LinePlan::Kind::Socket) {
-    return RunOnSocket(doorDir, program, plan, telnetCharset, signals, error);
+    return RunOnSocket(doorDir, program, plan, telnetCharset, signals, doorLog, error);
   }
   telnet::ComEntry comEntry;
   if (plan.kind == LinePlan::Kind::Terminal && !comEntry.Link(doorDir, plan.terminalPath, error)) {
     return false;
   }
-  process::ChildProcess door = StartDoor(doorDir, program, false, error);
+  process::ChildProcess door = StartDoor(doorDir, program, false, doorLog, error);
   if (!door.Started()) return false;
-  return Started(WaitForDoor(door, signals), error);
+  const int status = WaitForDoor(door, signals, doorLog);
+  doorLog.Finish();
+  return Started(status, error);
 }
 
 }  // namespace taviron::bridge

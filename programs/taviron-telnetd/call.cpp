@@ -23,6 +23,7 @@
 #include "layers/process/node_lock.h"
 #include "layers/process/signal_pipe.h"
 #include "layers/telnet/caller_adaptations.h"
+#include "layers/telnet/door_log_channel.h"
 #include "layers/telnet/line_relay.h"
 #include "layers/telnet/pseudo_terminal.h"
 #include "layers/telnet/telnet_codec.h"
@@ -169,7 +170,9 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   // The start command's SIGCHLD would otherwise stop the relay at once; a
   // SIGTERM that came meanwhile ends the call before the door starts.
   if (EndingSignalTaken(signals)) return 0;
-  process::ChildProcess door = StartDoor(options.door, node->Directory(), error);
+  telnet::DoorLogChannel doorLog(CommandOutput() >= 0, "taviron-telnetd: " + nodeName + ": ");
+  process::ChildProcess door = StartDoor(options.door, node->Directory(), doorLog, error);
+  doorLog.CloseWriteEnd();
   if (!door.Started()) {
     Log(nodeName + ": the door could not be started: " + error);
     caller.Say(kNodeUnavailable);
@@ -182,7 +185,8 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     // A web line's page is no telnet terminal: the relay's adaptations
     // are for telnet callers.
     const telnet::RelayEnd end =
-        telnet::RelayLine({caller.In(), caller.Out(), line->master, signals.Descriptor()},
+        telnet::RelayLine({caller.In(), caller.Out(), line->master, signals.Descriptor(),
+                           doorLog.ReadEnd(), [&] { return doorLog.Forward(); }},
                           telnetLayer ? &codec : nullptr, telnetLayer ? &adaptations : nullptr);
     if (end == telnet::RelayEnd::CallerClosed) {
       callerGone = true;
@@ -200,10 +204,12 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     // hosts tell it.
     line.reset();
     door.Stop(process::kHangUpEscalation);
+    doorLog.Finish();
     Log(nodeName + ": " + (callerGone ? "the caller hung up" : "the call was ended"));
     return 0;
   }
   const int status = door.Stop(process::kHangUpEscalation);
+  doorLog.Finish();
   comEntry.Unlink();
   node.reset();
   // 127: the door could not be run (exec failed after the fork).

@@ -38,7 +38,7 @@ std::optional<int> RunStartCommand(const std::string& command, const std::string
 }
 
 process::ChildProcess StartDoor(const std::string& door, const std::string& directory,
-                                std::string& error) {
+                                const telnet::DoorLogChannel& doorLog, std::string& error) {
   process::ChildSpec spec;
   spec.program = door;
   spec.argv = {door};
@@ -46,6 +46,10 @@ process::ChildProcess StartDoor(const std::string& door, const std::string& dire
   spec.grouping = process::Grouping::OwnSession;
   spec.parentDeathSignal = SIGHUP;
   spec.adoptOrphans = true;
+  if (doorLog.WriteEnd() >= 0) {
+    spec.passedDescriptors = {doorLog.WriteEnd()};
+    spec.environment = doorLog.ChildEnvironment();
+  }
   return process::ChildProcess::Start(spec, error);
 }
 

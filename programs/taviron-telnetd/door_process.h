@@ -7,6 +7,7 @@
 #include <string>
 
 #include "layers/process/child_process.h"
+#include "layers/telnet/door_log_channel.h"
 
 namespace taviron::telnetd {
 
@@ -20,11 +21,11 @@ std::optional<int> RunStartCommand(const std::string& command, const std::string
                                    std::chrono::seconds limit);
 
 // Starts the door in `directory` with no local console (standard input,
-// output and error /dev/null), in a session of its own, told of the
-// adapter's death by SIGHUP; what it leaves behind comes back to the call's
-// process, which stops it with the door. Not started, with `error`, when
-// fork failed.
+// output and error /dev/null) and `doorLog`'s write end, in a session of
+// its own, told of the adapter's death by SIGHUP; what it leaves behind
+// comes back to the call's process, which stops it with the door. Not
+// started, with `error`, when fork failed.
 process::ChildProcess StartDoor(const std::string& door, const std::string& directory,
-                                std::string& error);
+                                const telnet::DoorLogChannel& doorLog, std::string& error);
 
 }  // namespace taviron::telnetd

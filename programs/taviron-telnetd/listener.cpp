@@ -22,6 +22,7 @@
 #include "layers/process/signal_pipe.h"
 #include "programs/taviron-telnetd/call.h"
 #include "programs/taviron-telnetd/listener_socket.h"
+#include "programs/taviron-telnetd/node_checks.h"
 #include "programs/taviron-telnetd/user_switch.h"
 #include "programs/taviron-telnetd/web_front.h"
 #include "programs/taviron-telnetd/web_page.h"
@@ -111,6 +112,10 @@ int ListenForCalls(const AdapterOptions& options) {
     LogToSystemOnly("web page on " + webShown);
   }
   std::fflush(stdout);
+  // Once, as the daemon starts, as the user the doors run as, after the
+  // address taken is said; a call under inetd is a start of its own each
+  // time, and the door's log names a fault of its node then.
+  CheckNodesAtStart(options);
 
   bool ending = false;
   std::vector<pollfd> watched;

@@ -34,7 +34,8 @@ has() { grep -qxF "$1" "$work/contents"; }
 # Programs: each one this build made, at its place.
 declare -A places=([taviron]=/usr/sbin [taviron-telnetd]=/usr/sbin [taviron-bridge]=/usr/sbin
   [bimodem]=/usr/bin [taviron-sample]=/usr/bin [taviron-caller]=/usr/bin
-  [taviron-console]=/usr/bin [taviron-areas]=/usr/bin [taviron-record]=/usr/bin)
+  [taviron-console]=/usr/bin [taviron-areas]=/usr/bin [taviron-record]=/usr/bin
+  [taviron-check]=/usr/bin)
 for program in "${!places[@]}"; do
   if [[ -x "$build/$program" ]]; then
     has "${places[$program]}/$program" || fail "$program is not at ${places[$program]}/$program"

@@ -170,7 +170,11 @@ void FakeFileSystem::MakeUnreadable(const std::string& dosPath) {
 
 FakeFileSystem::Entry* FakeFileSystem::Readable(std::string_view dosPath) {
   auto it = files_.find(Key(dosPath));
-  if (it == files_.end() || it->second.unreadable) return nullptr;
+  if (it == files_.end() || it->second.unreadable) {
+    lastFailure_ = std::string(dosPath) +
+                   (it == files_.end() ? ": No such file or directory" : ": Permission denied");
+    return nullptr;
+  }
   return &it->second;
 }
 
@@ -195,9 +199,12 @@ std::optional<std::uint64_t> FakeFileSystem::FileLength(std::string_view dosPath
 
 bool FakeFileSystem::WriteTextFile(std::string_view dosPath, std::string_view content) {
   std::string key = Key(dosPath);
-  if (!IsDirectory(ParentKey(key)) || IsDirectory(key)) return false;
   auto it = files_.find(key);
-  if (it != files_.end() && it->second.unreadable) return false;
+  if (!IsDirectory(ParentKey(key)) || IsDirectory(key) ||
+      (it != files_.end() && it->second.unreadable)) {
+    lastFailure_ = std::string(dosPath) + ": Permission denied";
+    return false;
+  }
   files_[key] = Entry{LastComponent(dosPath), std::string(content), false};
   return true;
 }
@@ -321,9 +328,14 @@ void FakeClock::WaitForInput(int timeoutMs) {
   if (!ReleaseStep()) throw ScriptExhausted();
 }
 
-void FakeCommandInterpreter::RunShellCommand(std::string_view commandLine) {
+std::string FakeCommandInterpreter::RunShellCommand(std::string_view commandLine) {
   commands.emplace_back(commandLine);
-  if (program) program(commands.back());
+  if (!program) {
+    return std::string(commandLine.substr(0, commandLine.find(' '))) +
+           ": No such file or directory";
+  }
+  program(commands.back());
+  return {};
 }
 
 FakeMachine::FakeMachine()

@@ -67,6 +67,8 @@ class FakeFileSystem : public platform::FileSystem, public platform::DirSearch {
   bool IsDirectory(std::string_view dosPath) override;
   bool Exists(std::string_view dosPath) override;
   void CloseAll() override { ++closeAllCalls; }
+  // The DOS path and a reason in the host's words.
+  std::string LastFailure() const override { return lastFailure_; }
 
   std::string MatchFirst(std::string_view pattern) override;
   std::string MatchNext() override;
@@ -89,6 +91,7 @@ class FakeFileSystem : public platform::FileSystem, public platform::DirSearch {
   std::map<std::string, bool> directories_;
   std::vector<std::string> matches_;
   std::size_t nextMatch_ = 0;
+  std::string lastFailure_;
 };
 
 class FakeSerialLine : public platform::SerialLine {
@@ -149,7 +152,8 @@ class FakeClock : public platform::Clock {
 
 class FakeCommandInterpreter : public platform::CommandInterpreter {
  public:
-  void RunShellCommand(std::string_view commandLine) override;
+  // Without a `program` the command names no program.
+  std::string RunShellCommand(std::string_view commandLine) override;
   std::vector<std::string> commands;
   // What the "program" does when it runs (for instance, append log lines).
   std::function<void(const std::string&)> program;

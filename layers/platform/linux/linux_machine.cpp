@@ -57,11 +57,17 @@ std::unique_ptr<TerminalConsole> OpenConsole(LocalConsole choice, bool& onTermin
   return undecided;
 }
 
-std::unique_ptr<SystemLog> OpenLog(bool onTerminal, const ChosenConsole* chosen) {
+std::unique_ptr<SystemLog> OpenSystemLog(bool onTerminal, const ChosenConsole* chosen) {
   if (chosen != nullptr)
     return std::make_unique<ChosenLog>(*chosen, std::make_unique<LinuxSystemLog>());
   if (onTerminal) return std::make_unique<NullSystemLog>();
   return std::make_unique<LinuxSystemLog>();
+}
+
+// The system log, and the log channel of the program that runs the door
+// beside it whatever the console: the channel never reaches a screen.
+std::unique_ptr<SystemLog> OpenLog(bool onTerminal, const ChosenConsole* chosen) {
+  return WithLogChannel(OpenSystemLog(onTerminal, chosen));
 }
 
 Beeper& ChooseBeeper(LinuxBeeper& beeper, AttachConsole* attach, ChosenConsole* chosen) {

@@ -79,7 +79,8 @@ TEST(SessionLog, EverySessionEndIsLoggedOnce) {
          fixtures::PutBbs(m);
          m.line.failOpen = true;
        },
-       {kModemError, kAfterError}},
+       {kModemError + " (the line COM1:2400,N,8,1 of C:\\BBS\\DORINFO1.DEF, lines 4 and 5)",
+        kAfterError}},
       {"general error",
        [](fake::FakeMachine& m, DoorParts& parts) {
          fixtures::PutBbs(m);

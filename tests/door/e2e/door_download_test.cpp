@@ -1,13 +1,16 @@
 // A whole download with the built door: the caller picks an area and *.zip,
 // passes the admission check, and the files travel by ZMODEM over COM1 to
 // the caller's rz; the caller uploads one file in the same run. Afterwards
-// the caller record holds the raised counters.
+// the caller record holds the raised counters. The transfer program writes
+// its log where line 6 of TAVIRON.CFG says, so the door tallies the run even
+// when the sysop moved that log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,8 +36,37 @@ std::size_t LineCount(const std::string& text) {
   return lines;
 }
 
-TEST(DoorDownload, SelectedZipFilesReachTheCallerAndTheCountersRise) {
+// Line 6 of TAVIRON.CFG: the sample's log, or one the sysop moved.
+struct LogPlace {
+  const char* name;
+  const char* dosPath;      // written into line 6 when not the sample's
+  const char* underDriveC;  // the same file on drive C:
+};
+
+void PrintTo(const LogPlace& place, std::ostream* out) {
+  *out << place.name;
+}
+
+class DoorDownload : public ::testing::TestWithParam<LogPlace> {};
+
+// The sample's TAVIRON.CFG with line 6 naming `dosPath`.
+void MoveTransferLog(const SampleBbs& bbs, const std::string& dosPath) {
+  const fs::path config = bbs.Door() / "TAVIRON.CFG";
+  std::string text = FileBytes(config);
+  const std::string sample = "C:\\BIMODEM\\BIMODEM.LOG\r\n";
+  const std::size_t at = text.find(sample);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, sample.size(), dosPath + "\r\n");
+  std::ofstream(config, std::ios::binary | std::ios::trunc) << text;
+}
+
+TEST_P(DoorDownload, SelectedZipFilesReachTheCallerAndTheCountersRise) {
+  const LogPlace& place = GetParam();
   SampleBbs bbs(SampleBbs::Mode::Remote);
+  const std::string sampleLog = bbs.Read("BIMODEM/BIMODEM.LOG");
+  if (std::string(place.underDriveC) != "BIMODEM/BIMODEM.LOG") {
+    ASSERT_NO_FATAL_FAILURE(MoveTransferLog(bbs, place.dosPath));
+  }
   const fs::path area = bbs.DriveC() / "FILES" / "COMM";
   std::vector<fs::path> zips;
   std::uintmax_t zipBytes = 0;
@@ -53,7 +85,7 @@ TEST(DoorDownload, SelectedZipFilesReachTheCallerAndTheCountersRise) {
   const std::string uploadBytes(2500, 'u');
   std::ofstream(upload, std::ios::binary) << uploadBytes;
   const std::string recordBefore = bbs.Read("BBS/EXITINFO.BBS");
-  const std::string logBefore = bbs.Read("BIMODEM/BIMODEM.LOG");
+  const std::string logBefore = bbs.Read(place.underDriveC);
 
   LineSession session(bbs, true);
   CallerTerminal& caller = session.Caller();
@@ -121,9 +153,13 @@ TEST(DoorDownload, SelectedZipFilesReachTheCallerAndTheCountersRise) {
   }
   EXPECT_EQ(bbs.Read("BBS/UPLOADS/CALLER.TXT"), uploadBytes);
   EXPECT_FALSE(fs::exists(bbs.DriveC() / "BBS" / "WORK" / "TRLIST.TMP"));
-  const std::string log = bbs.Read("BIMODEM/BIMODEM.LOG");
+  const std::string log = bbs.Read(place.underDriveC);
   EXPECT_EQ(log.substr(0, logBefore.size()), logBefore);
   EXPECT_EQ(LineCount(log), LineCount(logBefore) + zips.size() + 1) << log;
+  if (std::string(place.underDriveC) != "BIMODEM/BIMODEM.LOG") {
+    EXPECT_EQ(bbs.Read("BIMODEM/BIMODEM.LOG"), sampleLog)
+        << "the program's own default was written";
+  }
 
   // The sample caller had 8 uploads of 420 KB and 12 downloads of 310 KB.
   const auto uploadKb = static_cast<std::uint16_t>(420 + uploadBytes.size() / 1000);
@@ -158,6 +194,12 @@ TEST(DoorDownload, SelectedZipFilesReachTheCallerAndTheCountersRise) {
     EXPECT_EQ(shown->Text(11, 1, CharacterCount(kilobytes)), kilobytes);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TransferLog, DoorDownload,
+    ::testing::Values(LogPlace{"SampleLog", "C:\\BIMODEM\\BIMODEM.LOG", "BIMODEM/BIMODEM.LOG"},
+                      LogPlace{"MovedLog", "C:\\BBS\\TRANSFER.LOG", "BBS/TRANSFER.LOG"}),
+    [](const ::testing::TestParamInfo<LogPlace>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace taviron::e2e

@@ -173,7 +173,9 @@ TEST(HostTerminal, WithoutAnyTerminalTheErrorScreenGoesToTheLog) {
                 "ERROR TAVIRON:   Can't open the modem. Check DORINFO<nodenumber>.DEF and look "
                 "for errors. Also check the modem and look if it's connected properly! If you are "
                 "running the program on a high baud rate, it won't work, so then lower the baud "
-                "rate and try again!",
+                "rate and try again! (the line COM1:19200,N,8,1 of " +
+                    (bbs.Door() / "drive_c/BBS/DORINFO1.DEF").string() + ", lines 4 and 5: " +
+                    (bbs.Door() / "COM1").string() + ": No such file or directory)",
                 "Session ended: after an error"}));
 }
 

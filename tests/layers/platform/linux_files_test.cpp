@@ -215,6 +215,36 @@ TEST_F(HostFiles, WholeFilesLengthsAndRemoval) {
   EXPECT_TRUE(fs::is_directory(root_ / "c" / "Bbs"));
 }
 
+// What a failed open or write tried, as the sysop's log names it: the Linux
+// path the DOS path resolved to and the system's reason.
+TEST_F(HostFiles, AFailureNamesTheLinuxPathAndTheReason) {
+  const std::string drive = (root_ / "work" / "drive_c").string();
+  fs::create_directories(root_ / "c" / "Bbs" / "Dir.bbs");
+  struct Case {
+    const char* name;
+    std::function<bool(LinuxFileSystem&)> fails;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"a missing text file", [](LinuxFileSystem& f) { return !f.OpenText("C:\\BBS\\NONE.BBS"); },
+       drive + "/Bbs/NONE.BBS: No such file or directory"},
+      {"a missing file of bytes",
+       [](LinuxFileSystem& f) { return !f.OpenBytes("C:\\NOSUCH\\EXITINFO.BBS", false); },
+       drive + "/NOSUCH/EXITINFO.BBS: No such file or directory"},
+      {"a file in a missing directory",
+       [](LinuxFileSystem& f) { return !f.WriteTextFile("C:\\NOWORK\\TRLIST.TMP", "x"); },
+       drive + "/NOWORK/TRLIST.TMP: No such file or directory"},
+      {"a directory opened as a file",
+       [](LinuxFileSystem& f) { return !f.OpenText("C:\\BBS\\DIR.BBS"); },
+       drive + "/Bbs/Dir.bbs: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.fails(*files_));
+    EXPECT_EQ(files_->LastFailure(), c.failure);
+  }
+}
+
 TEST_F(HostFiles, CloseAllClosesFilesStillHeld) {
   Put("Bbs/A.TXT", "one\r\ntwo\r\n");
   const std::size_t before = OpenDescriptors();

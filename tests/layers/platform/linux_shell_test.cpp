@@ -115,15 +115,23 @@ TEST_F(HostShell, FindsProgramsByNameOrWithTheirDosExtensions) {
   for (const Case& c : cases) EXPECT_EQ(shell_->FindProgram(c.word), c.program) << c.word;
 }
 
+// For the sysop's log each says why, with the Linux path it tried; a program
+// that ran says nothing.
 TEST_F(HostShell, ProgramsThatCannotRunAreNoError) {
   Script("Tools/NOEXEC.SH", "touch ran.txt\n", false);
-  shell_->RunShellCommand("C:\\TOOLS\\MISSING /U @LIST");
-  shell_->RunShellCommand("   ");
+  Script("Tools/RUNS.SH", "exit 3\n");
+  const std::string tools = (root_ / "work" / "drive_c" / "Tools").string();
+  EXPECT_EQ(shell_->RunShellCommand("C:\\TOOLS\\MISSING /U @LIST"),
+            tools + "/MISSING: No such file or directory");
+  EXPECT_EQ(shell_->RunShellCommand("   "), "an empty command line");
   EXPECT_TRUE(view_.calls.empty());  // nothing found: the terminal is not touched
 
-  shell_->RunShellCommand("C:\\TOOLS\\NOEXEC");
+  EXPECT_EQ(shell_->RunShellCommand("C:\\TOOLS\\NOEXEC"),
+            tools + "/NOEXEC.SH: not executable (Permission denied)");
   EXPECT_FALSE(fs::exists(root_ / "work" / "ran.txt"));
   EXPECT_EQ(view_.calls, (std::vector<std::string>{"suspend", "resume", "present"}));
+  // Its own exit status is the program's business.
+  EXPECT_EQ(shell_->RunShellCommand("C:\\TOOLS\\RUNS"), "");
 }
 
 TEST_F(HostShell, ProgramsDoNotInheritTheDoorsFiles) {

@@ -4,9 +4,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <span>
+#include <string>
 
 #include "tests/layers/process/process_fixture.h"
 
@@ -76,6 +79,54 @@ TEST_F(ProcessTest, TheProgramGetsItsStandardDescriptorsAndNothingElse) {
   ::close(input[0]);
   ::close(input[1]);
   ::close(output);
+}
+
+// Passed descriptors arrive as 3, 4, ... in the spec's order, whatever
+// numbers their sources have, and nothing else comes with them. A wait
+// watching one of their read ends returns when the program writes there.
+TEST_F(ProcessTest, PassedDescriptorsArriveInOrderAndAWaitSeesThemWritten) {
+  int first[2];
+  int second[2];
+  ASSERT_EQ(::pipe2(first, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(second, O_CLOEXEC), 0);
+  ChildSpec spec = Script(
+      "echo one >&3\n"
+      "read go < fifo\n"
+      "echo two >&4\n"
+      "exec sleep 1000\n");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  // The second pipe's write end was opened last, so its number is the higher.
+  spec.passedDescriptors = {second[1], first[1]};
+  ChildProcess child = Start(spec);
+  ::close(first[1]);
+  ::close(second[1]);
+  const int watched[] = {first[0], second[0]};
+  EXPECT_EQ(child.Wait({.readable = std::span<const int>(watched)}), WaitEnd::Readable);
+  char bytes[16] = {};
+  // "one" went to descriptor 3: the second pipe.
+  EXPECT_EQ(::read(second[0], bytes, sizeof bytes), 4);
+  EXPECT_EQ(std::string(bytes, 4), "one\n");
+  std::ofstream(dir_ / "fifo") << "go\n";
+  EXPECT_EQ(child.Wait({.readable = std::span<const int>(watched)}), WaitEnd::Readable);
+  EXPECT_EQ(::read(first[0], bytes, sizeof bytes), 4);
+  EXPECT_EQ(std::string(bytes, 4), "two\n");
+
+  const std::string comm = "/proc/" + std::to_string(child.Pid()) + "/comm";
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  std::string name;
+  while (name != "sleep\n" && Clock::now() < deadline) {
+    std::ifstream in(comm);
+    name.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> descriptors;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(child.Pid()) + "/fd"))
+    descriptors.push_back(entry.path().filename());
+  std::sort(descriptors.begin(), descriptors.end());
+  EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+  child.Stop(kQuickSteps);
+  ::close(first[0]);
+  ::close(second[0]);
 }
 
 // The spec's settings replace the parent's of the same name; the program

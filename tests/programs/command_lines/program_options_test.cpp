@@ -47,7 +47,7 @@ Outcome RunBuilt(const std::string& program, const std::string& args) {
 
 const char* const kPrograms[] = {"bimodem",         "taviron-telnetd", "taviron-bridge",
                                  "taviron-console", "taviron-areas",   "taviron-sample",
-                                 "taviron-caller",  "taviron-record"};
+                                 "taviron-caller",  "taviron-record",  "taviron-check"};
 
 // --help names every option a program takes.
 TEST(ProgramOptions, HelpNamesEveryOption) {
@@ -65,13 +65,14 @@ TEST(ProgramOptions, HelpNamesEveryOption) {
       {"taviron-bridge",
        {"--dropfile PATH", "--socket FD", "--connect HOST:PORT", "--telnet", "--host-ratios"}},
       {"taviron-console", {"--wait"}},
-      {"taviron-areas", {"--check", "--list"}},
+      {"taviron-areas", {"--check", "--list", "--door DOOR_DIR"}},
       {"taviron-sample", {"--local", "--remote", "--node N", "--bimodem PROGRAM"}},
       {"taviron-caller", {"--downloads DIR", "--uploads DIR"}},
       {"taviron-record",
        {"--name NAME", "--city CITY", "--level N", "--flags LIST", "--uploads N", "--upload-kb N",
         "--today-kb N", "--daily-limit KB", "--minutes N", "--speed BPS", "--local", "--no-ansi",
         "--chat", "--sysop NAME", "--carry", "--show PATH"}},
+      {"taviron-check", {"--per-call", "--quiet"}},
   };
   for (const Case& c : cases) {
     const std::string help = RunBuilt(c.program, "--help").out;
@@ -151,6 +152,11 @@ TEST(ProgramOptions, EachProgramRefusesWhatDoesNotFitItsOptions) {
       {"taviron-areas", "--list --check a",
        "taviron-areas: --check and --list are two different uses"},
       {"taviron-areas", "a", "taviron-areas: TEXTFILE and at least one DIR are needed"},
+      {"taviron-areas", "--list --door x d",
+       "taviron-areas: --door checks a TEXTFILE; --list reads none"},
+      {"taviron-areas", "--door", "taviron-areas: --door needs a value"},
+      {"taviron-check", "", "taviron-check: no DOOR_DIR given"},
+      {"taviron-check", "--quiet=1 d", "taviron-check: --quiet takes no value"},
       {"taviron-sample", "", "taviron-sample: one DIR is needed"},
       {"taviron-sample", "--bimodem", "taviron-sample: --bimodem needs a value"},
       {"taviron-sample", "--node 0 /nonexistent",

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/taviron-areas/area_records.h"
+#include "layers/area_files/area_records.h"
 
 namespace taviron::areas_file {
 namespace {

@@ -9,8 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "programs/taviron-areas/area_records.h"
+#include "layers/area_files/area_records.h"
 #include "programs/taviron-areas/area_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,6 +59,57 @@ constexpr char kText[] =
     "area 20 A1,C7 \"C:\\ALL FILES\" \"  \xE2\x96\x93 Members \xE2\x96\x93  \"\n"
     "limits 0 0 0\n"
     "limits 20 4 5\n";
+
+// With --door, an area whose directory the door would not find through the
+// door directory's drive links is refused, and nothing is written.
+TEST(AreasProgram, DoorDirectoriesRefuseAreasWhoseDirectoryIsMissing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> made;  // directories made under drive C:
+    bool check;                     // --check instead of writing
+    int status;
+    std::string error;  // the start of what standard error says, empty for nothing
+  };
+  const std::vector<Case> cases = {
+      {"both there", {"FILES/NEW", "ALL FILES"}, false, 0, ""},
+      {"one missing", {"FILES/NEW"}, false, 1, "area 2: the directory C:\\ALL FILES is "},
+      {"one missing, checked only",
+       {"ALL FILES"},
+       true,
+       1,
+       "area 1: the directory C:\\FILES\\NEW is "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir("areas");
+    fs::create_directories(dir.Path() / "door");
+    fs::create_directories(dir.Path() / "c");
+    fs::create_directory_symlink("../c", dir.Path() / "door" / "drive_c");
+    for (const std::string& made : c.made) fs::create_directories(dir.Path() / "c" / made);
+    fs::create_directories(dir.Path() / "sys");
+    Spill(dir.Path() / "areas.txt", kText);
+    const std::string text = Q(dir.Path() / "areas.txt");
+    const Outcome run =
+        Areas(dir, "--door " + Q(dir.Path() / "door") +
+                       (c.check ? " --check " + text : " " + text + " " + Q(dir.Path() / "sys")));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.error.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      const std::string expected = (dir.Path() / "areas.txt").string() + ": " + c.error +
+                                   (dir.Path() / "door" / "drive_c").string();
+      EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err << "\nexpected: " << expected;
+      EXPECT_NE(run.err.find("taviron-areas: nothing written\n"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(fs::exists(dir.Path() / "sys" / "FLSEARCH.BBS"), c.status == 0 && !c.check);
+  }
+  TempDir dir("areas");
+  Spill(dir.Path() / "areas.txt", kText);
+  EXPECT_EQ(
+      Areas(dir, "--door " + Q(dir.Path() / "nosuch") + " --check " + Q(dir.Path() / "areas.txt"))
+          .status,
+      2);
+}
 
 TEST(AreasProgram, WritesBothFilesIntoEveryDirectoryAndListsThemBack) {
   TempDir dir("areas");

@@ -305,6 +305,36 @@ TEST(BridgeEndToEnd, ASocketCallerWhoHangsUpEndsTheDoorCleanly) {
 // ENiGMA's io: stdio puts the door on a pseudo-terminal and still writes
 // DOOR32.SYS with comm type 2 and the handle -1: the terminal is the line.
 // The host's SIGTERM ends the door and the bridge cleanly.
+// The door's log lines reach the bridge's standard error after the node,
+// with the path the door tried; the caller sees the screens as before.
+TEST(BridgeEndToEnd, TheDoorsMistakesShowInTheBridgesStandardErrorWithTheirPaths) {
+  HostedBbs bbs;
+  fs::remove(bbs.DriveC() / "BBS" / "FLSEARCH.BBS");
+  const fs::path dropFile = bbs.Host() / "DOOR.SYS";
+  WriteFile(dropFile, Lines(SynchronetDoorSysOfTheSampleCaller(), "\r\n"));
+  const fs::path errors = bbs.Host() / "bridge.err";
+  BridgeRun run({.line = HostStart::Line::SocketDescriptor,
+                 .socketNumber = 9,
+                 .arguments = {"--dropfile", dropFile.string(), "--socket=9", bbs.Door().string()},
+                 .standardError = errors});
+  ASSERT_TRUE(run.WaitForCaller("Return to BBS")) << run.Caller().Screen().Dump();
+  ASSERT_TRUE(run.CallerTypes("1"));
+  ASSERT_TRUE(run.WaitForCaller("Select area to download from:")) << run.Caller().Screen().Dump();
+  run.HangUpCaller();
+  EXPECT_EQ(run.WaitForExit(), 0);
+  const std::string text = FileBytes(errors);
+  EXPECT_NE(text.find("taviron-bridge: node 1: FLSEARCH.BBS could not be read: the caller is "
+                      "offered no file areas (" +
+                      (bbs.Door() / "drive_c" / "BBS" / "FLSEARCH.BBS").string() +
+                      ": No such file or directory)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("taviron-bridge: node 1: Session ended: hang-up signal (SIGHUP) from the "
+                      "host\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST(BridgeEndToEnd, EnigmaDoor32WithoutAHandleUsesTheTerminalAndEndsOnSigterm) {
   HostedBbs bbs;
   const fs::path dropFile = bbs.Host() / "DOOR32.SYS";

@@ -134,6 +134,10 @@ BridgeRun::BridgeRun(const HostStart& start) {
       ::dup2(null, 0);
       ::dup2(null, 1);
     }
+    if (!start.standardError.empty()) {
+      const int error = ::open(start.standardError.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (error < 0 || ::dup2(error, 2) < 0) ::_exit(126);
+    }
     ::execv(arguments[0].c_str(), Argv(arguments).data());
     ::_exit(127);
   }

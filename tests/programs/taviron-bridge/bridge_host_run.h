@@ -55,6 +55,8 @@ struct HostStart {
   // The terminal type that caller's telnet program gives when asked; empty:
   // it refuses to give one.
   std::string terminalType;
+  // Where a socket line's bridge writes its standard error; empty: the test's.
+  fs::path standardError;
   // Descriptors of the test's that the host leaves open into the bridge, as
   // hosts leave their listening socket, node files and pipes.
   std::vector<int> leftOpen;

@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-pid_t Spawn(const fs::path& program, const std::vector<std::string>& arguments, int in, int out) {
+pid_t Spawn(const fs::path& program, const std::vector<std::string>& arguments, int in, int out,
+            int error = -1) {
   std::vector<std::string> all = {program.string()};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -35,6 +36,7 @@ pid_t Spawn(const fs::path& program, const std::vector<std::string>& arguments, 
   if (pid == 0) {
     ::dup2(in, 0);
     ::dup2(out, 1);
+    if (error >= 0) ::dup2(error, 2);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -87,14 +89,18 @@ fs::path Adapter() {
 }
 
 ListeningAdapter::ListeningAdapter(const std::vector<std::string>& arguments,
-                                   const fs::path& program) {
+                                   const fs::path& program, const fs::path& standardError) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> all = {"--listen", "127.0.0.1:0"};
   all.insert(all.end(), arguments.begin(), arguments.end());
   const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  pid_ = Spawn(program, all, null, pipe[1]);
+  const int error = standardError.empty() ? -1
+                                          : ::open(standardError.c_str(),
+                                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  pid_ = Spawn(program, all, null, pipe[1], error);
   ::close(null);
+  if (error >= 0) ::close(error);
   ::close(pipe[1]);
   const bool web = std::find(arguments.begin(), arguments.end(), "--web") != arguments.end();
   const std::size_t lines = web ? 2 : 1;

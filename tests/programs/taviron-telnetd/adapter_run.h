@@ -19,9 +19,11 @@ class ListeningAdapter {
  public:
   // --listen 127.0.0.1:0, then `arguments` (options and node directories);
   // with "--web" among them, the web page's port is read too; the built
-  // adapter or a copy of it at `program`.
+  // adapter or a copy of it at `program`. Its standard error goes to
+  // `standardError` when one is given.
   explicit ListeningAdapter(const std::vector<std::string>& arguments,
-                            const std::filesystem::path& program = Adapter());
+                            const std::filesystem::path& program = Adapter(),
+                            const std::filesystem::path& standardError = {});
   // Ends it with SIGTERM (SIGKILL if it has not ended 30 s later).
   ~ListeningAdapter();
   ListeningAdapter(const ListeningAdapter&) = delete;

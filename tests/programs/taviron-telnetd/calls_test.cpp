@@ -277,6 +277,95 @@ TEST(TelnetCalls, AFailingStartCommandTellsTheCallerTheNodeIsNotAvailable) {
   EXPECT_TRUE(caller.WaitUntil([&] { return NodeIsFree(node.Door()); }, 10s));
 }
 
+// The door's log lines reach the adapter's standard error after the node,
+// naming the file the door tried; the caller's side is as before.
+TEST(TelnetCalls, TheDoorsMistakesShowInTheAdaptersStandardErrorWithTheirPaths) {
+  SampleBbs first(SampleBbs::Mode::Remote);
+  SampleBbs second(SampleBbs::Mode::Remote);
+  fs::remove(second.DriveC() / "BBS" / "EXITINFO.BBS");
+  const fs::path errors = second.Root() / "adapter.err";
+  ListeningAdapter adapter({first.Door().string(), second.Door().string()}, Adapter(), errors);
+  TelnetCaller one(adapter.Port());
+  ASSERT_TRUE(one.WaitFor("Return to BBS")) << one.Screen().Dump();
+  TelnetCaller two(adapter.Port());
+  ASSERT_TRUE(two.WaitForClose()) << two.Received();
+  const std::string expected =
+      "taviron-telnetd: node 2: ERROR TAVIRON:   No EXITINFO.BBS was found, or ended because of "
+      "error in the file! (" +
+      (second.Door() / "drive_c" / "BBS" / "EXITINFO.BBS").string() +
+      ": No such file or directory)\n"
+      "taviron-telnetd: node 2: Session ended: after an error\n";
+  ASSERT_TRUE(two.WaitUntil(
+      [&] { return e2e::FileBytes(errors).find(expected) != std::string::npos; }, 10s))
+      << e2e::FileBytes(errors);
+  // The first node's door has logged nothing: it waits at its menu. (The
+  // adapter's own check at its start says the node is sound.)
+  const std::string text = e2e::FileBytes(errors);
+  const std::string sound =
+      "taviron-telnetd: node 1: checked " + first.Door().string() + ": nothing wrong\n";
+  const std::size_t soundAt = text.find(sound);
+  EXPECT_NE(soundAt, std::string::npos) << text;
+  std::string rest = text;
+  if (soundAt != std::string::npos) rest.erase(soundAt, sound.size());
+  EXPECT_EQ(rest.find("taviron-telnetd: node 1: "), std::string::npos) << text;
+}
+
+// At its start the adapter checks each node as taviron-check does and logs
+// each fault after the node; it serves every node all the same. Caller files
+// are no fault when a start command writes them per call.
+TEST(TelnetCalls, EachNodesFaultsAreLoggedAtTheStartAndTheNodesStillServe) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool recordFault;  // the missing caller record of node 2 is logged
+  };
+  const Case cases[] = {{"without a start command", {}, true},
+                        {"with a start command", {"--start", "true"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleBbs first(SampleBbs::Mode::Remote);
+    SampleBbs second(SampleBbs::Mode::Remote);
+    fs::remove(first.DriveC() / "BBS" / "LIMITS.BBS");
+    fs::remove(second.DriveC() / "BBS" / "EXITINFO.BBS");
+    const fs::path errors = first.Root() / "adapter.err";
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(first.Door().string());
+    arguments.push_back(second.Door().string());
+    ListeningAdapter adapter(arguments, Adapter(), errors);
+    TelnetCaller one(adapter.Port());
+    ASSERT_TRUE(one.WaitFor("Return to BBS")) << one.Screen().Dump();
+    // The last node's summary ends the check.
+    ASSERT_TRUE(one.WaitUntil(
+        [&] { return e2e::FileBytes(errors).find("node 2: checked ") != std::string::npos; }, 10s))
+        << e2e::FileBytes(errors);
+    const std::string text = e2e::FileBytes(errors);
+    const std::string limits = "taviron-telnetd: node 1: FAIL  " +
+                               (first.Door() / "drive_c" / "BBS" / "LIMITS.BBS").string() +
+                               ": the ratio factors cannot be read (No such file or directory)";
+    const std::string record = "taviron-telnetd: node 2: FAIL  " +
+                               (second.Door() / "drive_c" / "BBS" / "EXITINFO.BBS").string() +
+                               ": the caller record cannot be read (No such file or directory)";
+    const std::size_t limitsAt = text.find(limits);
+    EXPECT_NE(limitsAt, std::string::npos) << text;
+    EXPECT_EQ(text.find(record) != std::string::npos, c.recordFault) << text;
+    // Nothing else was wrong: every fault logged is one of these two.
+    std::size_t faults = 0;
+    for (std::size_t at = text.find(": FAIL  "); at != std::string::npos;
+         at = text.find(": FAIL  ", at + 1))
+      ++faults;
+    EXPECT_EQ(faults, c.recordFault ? 2u : 1u) << text;
+    EXPECT_NE(
+        text.find("taviron-telnetd: node 1: checked " + first.Door().string() +
+                  ": 1 fault (taviron-check " + first.Door().string() + " shows every check)\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("taviron-telnetd: node 2: checked " + second.Door().string() +
+                        (c.recordFault ? ": 1 fault" : ": nothing wrong")),
+              std::string::npos)
+        << text;
+  }
+}
+
 TEST(TelnetCalls, AWrongCommandLineIsRefusedWithItsExitCode) {
   SampleBbs node(SampleBbs::Mode::Remote);
   const std::string adapter = Adapter().string();

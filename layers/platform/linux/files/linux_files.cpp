@@ -39,7 +39,9 @@ int OpenPlainFile(const std::string& hostPath, int flags) {
   if (fd < 0) return -1;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
+    errno = reason;
     return -1;
   }
   const int status = ::fcntl(fd, F_GETFL);
@@ -241,23 +243,37 @@ LinuxFileSystem::LinuxFileSystem(const DosPathResolver& resolver)
 
 LinuxFileSystem::~LinuxFileSystem() = default;
 
+template <typename Result>
+Result LinuxFileSystem::Failed(const std::string& hostPath, Result result) {
+  // EINVAL is what OpenPlainFile sets for a device, a pipe or a socket.
+  lastFailure_ = hostPath + ": " + (errno == EINVAL ? "not a plain file" : std::strerror(errno));
+  return result;
+}
+
+std::string LinuxFileSystem::HostPath(std::string_view dosPath) const {
+  return resolver_.Resolve(dosPath);
+}
+
 std::unique_ptr<TextReader> LinuxFileSystem::OpenText(std::string_view dosPath) {
-  const int fd = OpenPlainFile(resolver_.Resolve(dosPath), O_RDONLY);
-  if (fd < 0) return nullptr;
+  const std::string host = resolver_.Resolve(dosPath);
+  const int fd = OpenPlainFile(host, O_RDONLY);
+  if (fd < 0) return Failed(host, nullptr);
   return std::make_unique<HostTextReader>(fd, open_);
 }
 
 std::unique_ptr<ByteFile> LinuxFileSystem::OpenBytes(std::string_view dosPath, bool writable) {
   // Read and write without O_TRUNC or O_CREAT: the caller record is patched
   // in place and must already exist.
-  const int fd = OpenPlainFile(resolver_.Resolve(dosPath), writable ? O_RDWR : O_RDONLY);
-  if (fd < 0) return nullptr;
+  const std::string host = resolver_.Resolve(dosPath);
+  const int fd = OpenPlainFile(host, writable ? O_RDWR : O_RDONLY);
+  if (fd < 0) return Failed(host, nullptr);
   return std::make_unique<HostByteFile>(fd, open_, writable);
 }
 
 std::optional<std::uint64_t> LinuxFileSystem::FileLength(std::string_view dosPath) {
-  const int fd = OpenPlainFile(resolver_.Resolve(dosPath), O_RDONLY);
-  if (fd < 0) return std::nullopt;
+  const std::string host = resolver_.Resolve(dosPath);
+  const int fd = OpenPlainFile(host, O_RDONLY);
+  if (fd < 0) return Failed(host, std::nullopt);
   struct stat info {};
   const bool known = ::fstat(fd, &info) == 0;
   ::close(fd);
@@ -268,16 +284,19 @@ std::optional<std::uint64_t> LinuxFileSystem::FileLength(std::string_view dosPat
 bool LinuxFileSystem::WriteTextFile(std::string_view dosPath, std::string_view content) {
   const std::string host = resolver_.Resolve(dosPath);
   const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) return Failed(host, false);
   const bool written =
       WriteAll(fd, reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+  if (!written) Failed(host, false);
   // A failed close can report a write that did not reach the disk.
-  const bool closed = ::close(fd) == 0;
-  return written && closed;
+  if (::close(fd) != 0) return Failed(host, false);
+  return written;
 }
 
 bool LinuxFileSystem::Remove(std::string_view dosPath) {
-  return ::unlink(resolver_.Resolve(dosPath).c_str()) == 0;
+  const std::string host = resolver_.Resolve(dosPath);
+  if (::unlink(host.c_str()) != 0) return Failed(host, false);
+  return true;
 }
 
 bool LinuxFileSystem::IsDirectory(std::string_view dosPath) {

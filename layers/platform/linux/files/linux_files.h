@@ -34,10 +34,17 @@ class LinuxFileSystem : public FileSystem {
   bool IsDirectory(std::string_view dosPath) override;
   bool Exists(std::string_view dosPath) override;
   void CloseAll() override;
+  std::string LastFailure() const override { return lastFailure_; }
+  std::string HostPath(std::string_view dosPath) const override;
 
  private:
+  // Keeps `hostPath` and the reason errno gives for the log; returns `result`.
+  template <typename Result>
+  Result Failed(const std::string& hostPath, Result result);
+
   const DosPathResolver& resolver_;
   std::shared_ptr<OpenFiles> open_;
+  std::string lastFailure_;
 };
 
 // Keeps the directory of the last MatchFirst open, not its listing: the

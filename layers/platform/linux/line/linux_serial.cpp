@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "layers/platform/linux/process/linux_signals.h"
 
@@ -159,6 +160,7 @@ std::string LinuxSerialLine::DevicePath(int port) const {
 bool LinuxSerialLine::Open(std::string_view openRequest) {
   Close();
   const std::optional<LineSettingsRequest> settings = ParseOpenRequest(openRequest);
+  lastFailure_ = "a port, speed or setting the line cannot serve";
   if (!settings) return false;
   const std::optional<speed_t> speed = SpeedCode(settings->speed);
   const std::optional<tcflag_t> framing = FramingFlags(*settings);
@@ -169,16 +171,21 @@ bool LinuxSerialLine::Open(std::string_view openRequest) {
   // O_NOCTTY: the caller's line must never become the door's controlling
   // terminal, or a hang-up there would signal the door.
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    lastFailure_ = device + ": " + std::strerror(errno);
+    return false;
+  }
   int lines = 0;
   const bool modemLines = ::ioctl(fd, TIOCMGET, &lines) == 0;
   termios before{};
   const bool saved = ::tcgetattr(fd, &before) == 0;
   if (!::isatty(fd) || !ApplySettings(fd, *speed, *framing, modemLines)) {
+    lastFailure_ = device + ": " + std::strerror(errno);
     if (saved) ::tcsetattr(fd, TCSANOW, &before);
     ::close(fd);
     return false;
   }
+  lastFailure_.clear();
   saved_ = before;
   haveSaved_ = saved;
   if (modemLines) {

@@ -32,6 +32,7 @@ class LinuxSerialLine : public SerialLine {
   LinuxSerialLine& operator=(const LinuxSerialLine&) = delete;
 
   bool Open(std::string_view openRequest) override;
+  std::string LastFailure() const override { return lastFailure_; }
   void Send(std::string_view bytes) override;
   std::size_t TransmitFree() override;
   // Waits until a real port has sent what the device holds; the queue stays.
@@ -76,6 +77,7 @@ class LinuxSerialLine : public SerialLine {
   void Receive();
 
   std::string workingDirectory_;
+  std::string lastFailure_;
   SignalWatch* signals_;
   int fd_ = -1;
   bool modemLines_ = false;  // a real serial device rather than a pseudo-terminal

@@ -4,6 +4,7 @@
 // door has queued there.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "layers/platform/command_interpreter.h"
@@ -15,9 +16,9 @@ class LineFirstShell : public CommandInterpreter {
  public:
   LineFirstShell(LinuxSerialLine& line, CommandInterpreter& shell) : line_(line), shell_(shell) {}
 
-  void RunShellCommand(std::string_view commandLine) override {
+  std::string RunShellCommand(std::string_view commandLine) override {
     line_.SendQueued();
-    shell_.RunShellCommand(commandLine);
+    return shell_.RunShellCommand(commandLine);
   }
 
  private:

@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "layers/platform/linux/line/linux_serial.h"
 #include "layers/platform/linux/process/linux_signals.h"
 #include "layers/process/child_process.h"
@@ -53,23 +56,36 @@ bool IsPlainFile(const std::string& hostPath) {
 
 }  // namespace
 
-std::string LinuxShell::FindProgram(std::string_view word) const {
+std::string FindDosProgram(const DosPathResolver& resolver, std::string_view word) {
   for (const char* suffix : {"", ".com", ".exe", ".bat", ".sh"}) {
-    const std::string candidate = resolver_.Resolve(std::string(word) + suffix);
+    const std::string candidate = resolver.Resolve(std::string(word) + suffix);
     if (IsPlainFile(candidate)) return candidate;
   }
   return {};
 }
 
-void LinuxShell::RunShellCommand(std::string_view commandLine) {
+std::string LinuxShell::FindProgram(std::string_view word) const {
+  return FindDosProgram(resolver_, word);
+}
+
+std::string LinuxShell::RunShellCommand(std::string_view commandLine) {
   const std::vector<std::string> words = Words(commandLine);
-  if (words.empty()) return;
+  if (words.empty()) return "an empty command line";
   const std::string program = FindProgram(words.front());
-  if (program.empty()) return;
+  if (program.empty()) {
+    return resolver_.Resolve(words.front()) + ": No such file or directory";
+  }
+  // A program without execute permission is handed over all the same: its
+  // start fails in the child, and the terminal is given back as after a run.
+  std::string whyNot;
+  if (::access(program.c_str(), X_OK) != 0) {
+    whyNot = program + ": not executable (" + std::strerror(errno) + ")";
+  }
   view_.Suspend();
   RunAndWait(program, words);
   view_.Resume();
   view_.Present(screen_);
+  return whyNot;
 }
 
 void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::string>& words) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "layers/platform/command_interpreter.h"
@@ -13,6 +14,12 @@ namespace taviron::platform::linux_host {
 
 class LinuxSerialLine;
 class SignalWatch;
+
+// The host file that a command's first word names: the name itself, else
+// the name with .com, .exe, .bat or .sh (in that order, letter case
+// ignored); empty when none is a plain file. The node check finds the
+// transfer program as the door does through it.
+std::string FindDosProgram(const DosPathResolver& resolver, std::string_view word);
 
 class LinuxShell : public CommandInterpreter {
  public:
@@ -36,13 +43,11 @@ class LinuxShell : public CommandInterpreter {
         signals_(signals),
         line_(line) {}
 
-  void RunShellCommand(std::string_view commandLine) override;
+  std::string RunShellCommand(std::string_view commandLine) override;
   // The console's choice, once it is known later than the shell is made.
   void SetOnTerminal(bool onTerminal) { onTerminal_ = onTerminal; }
 
-  // The host file that a command's first word names: the name itself, else
-  // the name with .com, .exe, .bat or .sh (in that order, letter case
-  // ignored); empty when none is a plain file.
+  // FindDosProgram through the door's resolver.
   std::string FindProgram(std::string_view word) const;
 
  private:

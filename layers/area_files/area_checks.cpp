@@ -1,8 +1,8 @@
 // The rules an area list must keep so that the door reads it as written.
+#include "layers/area_files/area_checks.h"
+
 #include <cstdio>
 #include <string>
-
-#include "programs/taviron-areas/area_text.h"
 
 namespace taviron::areas_file {
 namespace {

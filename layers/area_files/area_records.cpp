@@ -1,5 +1,5 @@
 // Encoding and decoding of FLSEARCH.BBS and LIMITS.BBS records.
-#include "programs/taviron-areas/area_records.h"
+#include "layers/area_files/area_records.h"
 
 #include <stdexcept>
 
