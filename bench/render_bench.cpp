@@ -1,4 +1,4 @@
-// Local rendering: the bytes the ncurses renderer writes to the sysop's
+// Local rendering: the bytes the console's painter writes to the sysop's
 // terminal for one short PrintAt against a full repaint of the screen. The
 // renderer runs in a child process on a pseudo-terminal of 80x25; this side
 // counts what arrives there. Target: bytes proportional to the cells changed.

@@ -58,14 +58,14 @@ int main(int argc, char** argv) {
     return Refuse(
         "--host-ratios is for hosts that keep no upload counters; a DORINFO host's EXITINFO.BBS "
         "keeps them, and the door's ratios work with them",
-        2);
+        taviron::command_line::kWrongCommandLine);
   }
   const auto plan = PlanLine(*options, host->call, error);
   if (!plan) return Refuse(error, 1);
-  // A host that hands over a socket is remote whatever its drop file says
-  // (WWIV writes comm type 0 for telnet callers).
   HostCall call = host->call;
   if (options->hostRatios) call.counters = kHostRatioCounters;
+  // A host that hands over a socket is remote whatever its drop file says
+  // (WWIV writes comm type 0 for telnet callers).
   if (plan->kind != LinePlan::Kind::Local && call.comm == CommType::Local) {
     call.comm = CommType::Serial;
   }

@@ -149,6 +149,20 @@ const commands = {
     page = null;
     return ["ok", received];
   },
+  // Presses the dialog's Cancel from the page itself as soon as the running
+  // download has brought `bytes`.
+  async cancelAfter({ bytes }) {
+    await page.evaluate((least) => {
+      window.tavironTransfers.onInput = (received) => {
+        if (received >= least) {
+          window.tavironTransfers.onInput = null;
+          window.tavironCancelledAt = received;
+          document.getElementById("transfer-cancel").click();
+        }
+      };
+    }, bytes);
+    return ["ok", true];
+  },
   async click({ selector }) {
     await page.click(selector);
     return ["ok", true];

@@ -192,6 +192,35 @@ TEST(WebBrowser, NoUploadsEndsTheUploadPhaseAtOnce) {
   EXPECT_EQ(node.CallerWord(bbs_files::exitinfo::kCountersOffset), uploadsBefore);
 }
 
+TEST(WebBrowser, CancelDuringADownloadSavesNothingAndChargesNothing) {
+  SampleBbs node(SampleBbs::Mode::Remote);
+  Write(node.DriveC() / "FILES/COMM/BIGBYTES.ZIP", EveryByte(1500 * 1000, 5));
+  const fs::path downloads = node.Root() / "browser-downloads";
+  fs::create_directories(downloads);
+  using bbs_files::exitinfo::kCountersOffset;
+  const std::string countersBefore = node.Read("BBS/EXITINFO.BBS").substr(kCountersOffset, 8);
+
+  ListeningAdapter adapter({"--web", "127.0.0.1:0", node.Door().string()});
+  BrowserCaller browser(downloads);
+  if (browser.Skipped()) GTEST_SKIP() << browser.SkipReason();
+  ASSERT_TRUE(browser.Ask("{\"op\":\"open\",\"url\":" + JsonString(Url(adapter)) + "}").Ok());
+  ASSERT_TRUE(browser.Ask("{\"op\":\"cancelAfter\",\"bytes\":100000}").Ok());
+  StartDownload(browser, "bigbytes.zip");
+  if (HasFatalFailure()) return;
+  // After the cancelled download the transfer program asks for uploads.
+  auto answer = browser.Ask("{\"op\":\"waitUploadChoice\",\"limitMs\":60000}");
+  ASSERT_TRUE(answer.Ok()) << answer.value;
+  ASSERT_TRUE(browser.Ask("{\"op\":\"click\",\"selector\":\"#upload-none\"}").Ok());
+  answer = browser.WaitText("SELECT THINGS TO DO:", 60000);
+  ASSERT_TRUE(answer.Ok()) << answer.value;
+  answer = browser.Ask("{\"op\":\"look\"}");
+  ASSERT_TRUE(answer.Ok());
+  EXPECT_NE(answer.value.find("\"saved\":[]"), std::string::npos) << answer.value;
+  EXPECT_FALSE(fs::exists(downloads / "BIGBYTES.ZIP"));
+  EXPECT_EQ(node.Read("BBS/EXITINFO.BBS").substr(kCountersOffset, 8), countersBefore)
+      << "a cancelled download was counted";
+}
+
 TEST(WebBrowser, AClosedTabDuringADownloadEndsTheCallAndFreesTheNode) {
   SampleBbs node(SampleBbs::Mode::Remote);
   Write(node.DriveC() / "FILES/COMM/BIGBYTES.ZIP", EveryByte(1500 * 1000, 4));
