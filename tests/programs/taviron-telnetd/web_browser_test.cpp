@@ -192,9 +192,10 @@ TEST(WebBrowser, NoUploadsEndsTheUploadPhaseAtOnce) {
   EXPECT_EQ(node.CallerWord(bbs_files::exitinfo::kCountersOffset), uploadsBefore);
 }
 
-// Off: in about one run of six the transfer program's upload phase never
-// reaches the page after the cancel (sz goes on sending past zmodem.js's
-// five CANs and the page waits out its minute); the fault is open.
+// Off: in about one run of six the transfer program's upload phase does not
+// reach the page within a minute of the cancel (the rest of the download
+// shows on the terminal instead); why is not yet found, and the fault is
+// open.
 TEST(WebBrowser, DISABLED_CancelDuringADownloadSavesNothingAndChargesNothing) {
   SampleBbs node(SampleBbs::Mode::Remote);
   Write(node.DriveC() / "FILES/COMM/BIGBYTES.ZIP", EveryByte(1500 * 1000, 5));
