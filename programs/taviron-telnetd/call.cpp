@@ -22,6 +22,7 @@
 
 #include "layers/process/node_lock.h"
 #include "layers/process/signal_pipe.h"
+#include "layers/telnet/caller_adaptations.h"
 #include "layers/telnet/door_log_channel.h"
 #include "layers/telnet/line_relay.h"
 #include "layers/telnet/pseudo_terminal.h"
@@ -146,6 +147,7 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   ::setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 
   telnet::TelnetCodec codec;
+  telnet::CallerAdaptations adaptations(options.charset);
   if (telnetLayer) {
     std::string greeting;
     codec.Greet(greeting);
@@ -180,10 +182,12 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   bool callerGone = false;
   bool doorEnded = false;
   for (;;) {
+    // A web line's page is no telnet terminal: the relay's adaptations
+    // are for telnet callers.
     const telnet::RelayEnd end =
         telnet::RelayLine({caller.In(), caller.Out(), line->master, signals.Descriptor(),
                            doorLog.ReadEnd(), [&] { return doorLog.Forward(); }},
-                          telnetLayer ? &codec : nullptr);
+                          telnetLayer ? &codec : nullptr, telnetLayer ? &adaptations : nullptr);
     if (end == telnet::RelayEnd::CallerClosed) {
       callerGone = true;
       break;
