@@ -11,7 +11,7 @@
 
 #include "layers/platform/linux/idle_memory.h"
 #include "layers/platform/linux/line/linux_serial.h"
-#include "layers/platform/linux/process/linux_signals.h"
+#include "layers/platform/linux/signals/linux_signals.h"
 
 namespace taviron::platform::linux_host {
 

@@ -18,7 +18,7 @@
 #include "layers/platform/linux/linux_system_log.h"
 #include "layers/platform/linux/process/line_first_shell.h"
 #include "layers/platform/linux/process/linux_shell.h"
-#include "layers/platform/linux/process/linux_signals.h"
+#include "layers/platform/linux/signals/linux_signals.h"
 #include "layers/platform/linux/terminal/chosen_console.h"
 #include "layers/platform/linux/terminal/linux_beeper.h"
 #include "layers/platform/linux/terminal/local_console_choice.h"

@@ -20,7 +20,7 @@
 
 #include "layers/platform/fake/fake_machine.h"
 #include "layers/platform/linux/line/linux_serial.h"
-#include "layers/platform/linux/process/linux_signals.h"
+#include "layers/platform/linux/signals/linux_signals.h"
 #include "tests/support/temp_dir.h"
 
 namespace taviron::platform::linux_host {

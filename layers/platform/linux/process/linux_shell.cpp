@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "layers/platform/linux/line/linux_serial.h"
-#include "layers/platform/linux/process/linux_signals.h"
+#include "layers/platform/linux/signals/linux_signals.h"
 #include "layers/process/child_process.h"
 
 namespace taviron::platform::linux_host {
