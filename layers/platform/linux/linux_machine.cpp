@@ -9,12 +9,12 @@
 #include <string>
 
 #include "layers/platform/dos_path.h"
+#include "layers/platform/linux/clock/linux_clock.h"
 #include "layers/platform/linux/console_socket/attach_console.h"
 #include "layers/platform/linux/files/door_directory_lock.h"
 #include "layers/platform/linux/files/linux_files.h"
 #include "layers/platform/linux/files/linux_memory.h"
 #include "layers/platform/linux/line/linux_serial.h"
-#include "layers/platform/linux/linux_clock.h"
 #include "layers/platform/linux/linux_system_log.h"
 #include "layers/platform/linux/process/line_first_shell.h"
 #include "layers/platform/linux/process/linux_shell.h"

@@ -1,7 +1,7 @@
 // The clock's waits: what ends them (a key, a line byte, a signal, the
 // time-out), that they leave keys in place, and that they show the screen
 // first.
-#include "layers/platform/linux/linux_clock.h"
+#include "layers/platform/linux/clock/linux_clock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

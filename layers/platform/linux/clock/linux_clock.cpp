@@ -1,6 +1,6 @@
 // The clock: local time of day, sleeps ended by a local key, and the wait for
 // input that the key loops block in.
-#include "layers/platform/linux/linux_clock.h"
+#include "layers/platform/linux/clock/linux_clock.h"
 
 #include <poll.h>
 
@@ -9,7 +9,7 @@
 #include <climits>
 #include <ctime>
 
-#include "layers/platform/linux/idle_memory.h"
+#include "layers/platform/linux/clock/idle_memory.h"
 #include "layers/platform/linux/line/linux_serial.h"
 #include "layers/platform/linux/signals/linux_signals.h"
 
