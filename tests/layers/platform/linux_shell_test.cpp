@@ -1,7 +1,7 @@
 // The command interpreter running real programs: found through DOS paths,
 // started without a shell, in the door's working directory, with the
 // terminal handed over and taken back.
-#include "layers/platform/linux/process/linux_shell.h"
+#include "layers/platform/linux/shell/linux_shell.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

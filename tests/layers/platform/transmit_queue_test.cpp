@@ -24,7 +24,7 @@
 #include "layers/platform/fake/fake_machine.h"
 #include "layers/platform/linux/clock/linux_clock.h"
 #include "layers/platform/linux/line/linux_serial.h"
-#include "layers/platform/linux/process/line_first_shell.h"
+#include "layers/platform/linux/shell/line_first_shell.h"
 #include "tests/support/area_fixtures.h"
 #include "tests/support/bbs_fixtures.h"
 #include "tests/support/transfer_fixtures.h"

@@ -1,7 +1,7 @@
 // The command interpreter: the first word of the line is resolved like any
 // DOS path and executed with execv, the other words passed as they are, so
 // blanks are the only thing in the line that means anything.
-#include "layers/platform/linux/process/linux_shell.h"
+#include "layers/platform/linux/shell/linux_shell.h"
 
 #include <fcntl.h>
 #include <poll.h>
