@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <fstream>
 #include <sstream>
 
+#include "layers/process/poll_timeout.h"
 #include "layers/process/terminal_handover.h"
 
 namespace taviron::process {
@@ -25,11 +25,6 @@ constexpr std::chrono::milliseconds kReapGrace{2000};
 // An orphan adopted by this process is announced by nothing: while any may
 // come, the stop looks again this often.
 constexpr int kLookAgainMs = 100;
-
-int MillisecondsUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-  return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
-}
 
 // This process's children as the kernel lists them.
 std::vector<pid_t> Children() {
