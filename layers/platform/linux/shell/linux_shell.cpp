@@ -89,17 +89,17 @@ std::string LinuxShell::RunShellCommand(std::string_view commandLine) {
 }
 
 void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::string>& words) {
-  process::ChildSpec spec;
-  spec.program = program;
-  spec.argv = words;
-  spec.argv.front() = program;
-  spec.directory = resolver_.WorkingDirectory();
+  process::ChildSetup setup;
+  setup.program = program;
+  setup.argv = words;
+  setup.argv.front() = program;
+  setup.directory = resolver_.WorkingDirectory();
   // Without a local console the door's terminal, if any, is the caller's
   // line: the program opens the line itself and may not write beside it.
   const int stdio = onTerminal_ ? process::kSameAsParent : process::kNullDevice;
-  spec.standardInput = spec.standardOutput = spec.standardError = stdio;
-  spec.takeTerminal = true;
-  spec.adoptOrphans = true;
+  setup.standardInput = setup.standardOutput = setup.standardError = stdio;
+  setup.takeTerminal = true;
+  setup.adoptOrphans = true;
   std::vector<int> hangUps;
   if (line_ != nullptr) hangUps.push_back(line_->InputDescriptor());
   if (onTerminal_ && ::isatty(STDIN_FILENO) == 1) hangUps.push_back(STDIN_FILENO);
@@ -114,7 +114,7 @@ void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::s
   ::sigaction(SIGINT, &ignore, &oldInterrupt);
   ::sigaction(SIGQUIT, &ignore, &oldQuit);
   std::string error;
-  process::ChildProcess run = process::ChildProcess::Start(spec, error);
+  process::ChildProcess run = process::ChildProcess::Start(setup, error);
   if (run.Started()) {
     const process::WaitEnd end = run.Wait(
         {.signals = signals_ != nullptr ? signals_->Descriptor() : -1, .hangUps = hangUps});
