@@ -311,8 +311,8 @@ TEST(TransmitQueue, EachScreenOfASessionIsOneWrite) {
 
 // The local screen as it is presented, with what the caller had received by
 // then: the caller's copy must already be on the line.
-struct RecordingView : ScreenView {
-  explicit RecordingView(PtyCaller& caller) : caller_(caller) {}
+struct CallerSnapshotView : ScreenView {
+  explicit CallerSnapshotView(PtyCaller& caller) : caller_(caller) {}
   void Present(const ScreenModel&) override { seen.push_back(caller_.ReadNow()); }
   void Suspend() override {}
   void Resume() override {}
@@ -328,7 +328,7 @@ TEST(TransmitQueue, NothingIsHeldBackAcrossAWait) {
   WriteRecordingLine line(caller.WorkingDirectory());
   ASSERT_TRUE(line.Open(kRequest));
   ScreenModel screen;
-  RecordingView view(caller);
+  CallerSnapshotView view(caller);
   fake::FakeKeyboard keyboard;
   LinuxClock clock(screen, view, keyboard, -1, line);
 
