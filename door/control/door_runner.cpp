@@ -33,7 +33,7 @@ void StartUp(Session& session, const DoorParts& parts) {
   ReadUnder(session, FailureMode::ConfigFileError, startup::ReadDoorConfig);
   ReadUnder(session, FailureMode::CallerRecordError, startup::ReadCallerRecord);
   ReadUnder(session, FailureMode::DropFileError, startup::ReadDropFile);
-  startup::StartSession(session, parts.menu);
+  StartSession(session, parts.menu);
 }
 
 // Sizes the tables; false when that failed. A failure this early, before
@@ -96,6 +96,11 @@ void CloseLine(Session& session) {
 }
 
 }  // namespace
+
+void StartSession(Session& session, const MenuItems& items) {
+  startup::OpenSession(session);
+  MainMenu(session, items);
+}
 
 void RunSession(Session& session, const DoorParts& parts) {
   try {
