@@ -46,7 +46,7 @@ void ReadDropFile(Session& session) {
     return;
   }
   session.drop.portName = lines[3];
-  session.clock.minutesAllowed = *node_check::WholeNumber(lines[11]);
+  session.clock.minutesAllowed = *node_check::DropFileWholeNumber(lines[11]);
   session.drop.lineSettings = *node_check::LineSettings(lines[4]);
 }
 
