@@ -1,9 +1,11 @@
 // bench_telnet: the telnet adapter beside a bare pseudo-terminal pair, in one
 // run each, for bench/RESULTS.md.
-//   bench_telnet latency BUILD KEYS    a caller's key to its echo in the door's
+//   bench_telnet latency BUILD KEYS [PAUSE_MS]
+//                                      a caller's key to its echo in the door's
 //                                      line editor: the door on a bare line and
 //                                      the same door through taviron-telnetd,
-//                                      key for key in turn
+//                                      key for key in turn, each key PAUSE_MS
+//                                      (default 40) after the last one's echo
 //   bench_telnet transfer BUILD MB     a ZMODEM download of MB megabytes (sz on
 //                                      the door's line, rz at the caller's end)
 //                                      over a bare pair and through the adapter
@@ -11,6 +13,9 @@
 //   bench_telnet idle BUILD SECONDS    CPU and wake-ups of an idle call's
 //                                      adapter process at the door's main menu
 // BUILD is the build directory (taviron, taviron-telnetd, taviron-sample).
+// The telnet caller names itself "xterm" and the adapter is told the callers
+// take UTF-8, so that every adaptation of the relay is in force: keys paced,
+// clears homed, code page 437 turned into UTF-8, ZMODEM spotted.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <libtelnet.h>
@@ -100,7 +105,8 @@ void Stop(pid_t pid) {
 }
 
 // The caller's end of a line: a bare pseudo-terminal master, or a telnet
-// connection read through libtelnet as a client that agrees to binary.
+// connection read through libtelnet as a client that agrees to binary and
+// names its terminal "xterm".
 class CallerEnd {
  public:
   // Bare: a raw pair whose slave becomes `node`/COM1.
@@ -130,6 +136,7 @@ class CallerEnd {
     static const telnet_telopt_t options[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
                                               {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
                                               {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+                                              {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
                                               {-1, 0, 0}};
     telnet_ = telnet_init(options, &CallerEnd::OnEvent, 0, this);
   }
@@ -190,6 +197,8 @@ class CallerEnd {
       end->Data(std::string_view(event->data.buffer, event->data.size));
     } else if (event->type == TELNET_EV_SEND) {
       end->out_.append(event->data.buffer, event->data.size);
+    } else if (event->type == TELNET_EV_TTYPE && event->ttype.cmd == TELNET_TTYPE_SEND) {
+      telnet_ttype_is(end->telnet_, "xterm");
     }
   }
   void Data(std::string_view bytes) {
@@ -274,8 +283,9 @@ fs::path Sample(const fs::path& build, const fs::path& root) {
 pid_t StartAdapter(const fs::path& adapter, const fs::path& node, int& port) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) Die("no pipe");
-  const pid_t pid =
-      StartHeadless({adapter.string(), "--listen", "127.0.0.1:0", node.string()}, node, pipe[1]);
+  const pid_t pid = StartHeadless(
+      {adapter.string(), "--listen", "127.0.0.1:0", "--charset", "utf-8", node.string()}, node,
+      pipe[1]);
   ::close(pipe[1]);
   std::string line;
   char c = 0;
@@ -287,8 +297,9 @@ pid_t StartAdapter(const fs::path& adapter, const fs::path& node, int& port) {
   return pid;
 }
 
-// One key typed and its echo awaited; its latency, retyped if dropped.
-double EchoOf(CallerEnd& end, int i) {
+// One key typed and its echo awaited, then `pause`; its latency, retyped if
+// dropped.
+double EchoOf(CallerEnd& end, int i, milliseconds pause) {
   const bool letter = i % 2 == 0;
   const std::string_view key = letter ? "a" : "\b";
   const std::string_view echo = letter ? "a" : "\x1b[1D \x1b[1D";
@@ -298,7 +309,7 @@ double EchoOf(CallerEnd& end, int i) {
     end.Send(key);
     const std::size_t found = AwaitText(end, echo, before, milliseconds(500));
     if (found != std::string::npos) {
-      Settle(end, milliseconds(3));
+      Settle(end, pause);
       return Ms(end.ArrivalOf(found - 1) - written);
     }
   }
@@ -314,7 +325,7 @@ void ToLocator(CallerEnd& end) {
   Settle(end, milliseconds(200));
 }
 
-int Latency(const fs::path& build, int keys) {
+int Latency(const fs::path& build, int keys, milliseconds pause) {
   TempDir bare;
   TempDir telnet;
   const fs::path bareNode = Sample(build, bare.path);
@@ -330,8 +341,8 @@ int Latency(const fs::path& build, int keys) {
     std::vector<double> bareMs;
     std::vector<double> telnetMs;
     for (int i = 0; i < keys; ++i) {
-      bareMs.push_back(EchoOf(bareEnd, i));
-      telnetMs.push_back(EchoOf(telnetEnd, i));
+      bareMs.push_back(EchoOf(bareEnd, i, pause));
+      telnetMs.push_back(EchoOf(telnetEnd, i, pause));
     }
     PrintSpread("bare pseudo-terminal pair", bareMs);
     PrintSpread("through taviron-telnetd", telnetMs);
@@ -520,15 +531,16 @@ int Idle(const fs::path& build, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: bench_telnet latency|transfer|idle BUILD COUNT\n");
+  if (argc != 4 && !(argc == 5 && std::string_view(argv[1]) == "latency")) {
+    std::fprintf(stderr, "usage: bench_telnet latency|transfer|idle BUILD COUNT [PAUSE_MS]\n");
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
   const std::string mode = argv[1];
   const fs::path build = fs::absolute(argv[2]);
   const int count = std::atoi(argv[3]);
-  if (mode == "latency") return Latency(build, count);
+  if (mode == "latency")
+    return Latency(build, count, milliseconds(argc == 5 ? std::atoi(argv[4]) : 40));
   if (mode == "transfer") return Transfer(build, count);
   if (mode == "idle") return Idle(build, count);
   std::fprintf(stderr, "bench_telnet: unknown mode %s\n", mode.c_str());

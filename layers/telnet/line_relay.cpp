@@ -2,17 +2,21 @@
 // pseudo-terminal master and the stop descriptor. Each direction has one
 // queue of at most kRelayQueueLimit bytes (plus one read's worth); a side is
 // only read while the queue it feeds has room, so a side that stops reading
-// stops the other instead of filling memory.
+// stops the other instead of filling memory. With the caller's adaptations,
+// the poll's time-out is their next deadline: nothing else wakes it.
 #include "layers/telnet/line_relay.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <string_view>
 
+#include "layers/telnet/caller_adaptations.h"
 #include "layers/telnet/telnet_codec.h"
 
 namespace taviron::telnet {
@@ -60,17 +64,24 @@ Io WriteSome(int fd, std::string& queue) {
 
 class Relay {
  public:
-  Relay(const RelayEnds& ends, TelnetCodec* codec) : ends_(ends), codec_(codec) {
+  Relay(const RelayEnds& ends, TelnetCodec* codec, CallerAdaptations* adaptations)
+      : ends_(ends), codec_(codec), adaptations_(adaptations) {
     toDoor_.reserve(kRelayQueueLimit + 2 * kReadChunk);
     toCaller_.reserve(kRelayQueueLimit + 2 * kReadChunk);
     scratch_.reserve(kReadChunk);
   }
 
   RelayEnd Run() {
+    if (adaptations_ != nullptr) {
+      adaptations_->Begin(Clock::now());
+      LearnTerminalType();
+    }
     for (;;) {
       const bool readCaller =
           toDoor_.size() < kRelayQueueLimit && toCaller_.size() < kRelayQueueLimit;
-      const bool readDoor = toCaller_.size() < kRelayQueueLimit;
+      // The door's first screen waits until the caller's terminal is known.
+      const bool readDoor = toCaller_.size() < kRelayQueueLimit &&
+                            (adaptations_ == nullptr || !adaptations_->Settling());
       pollfd watched[5] = {};
       int count = 0;
       const int callerInAt = Watch(watched, count, ends_.callerIn, readCaller ? POLLIN : 0);
@@ -81,10 +92,11 @@ class Relay {
                 static_cast<short>((readDoor ? POLLIN : 0) | (toDoor_.empty() ? 0 : POLLOUT)));
       const int stopAt = ends_.stopFd >= 0 ? Watch(watched, count, ends_.stopFd, POLLIN) : -1;
       const int sideAt = sideOpen_ ? Watch(watched, count, ends_.sideFd, POLLIN) : -1;
-      if (::poll(watched, static_cast<nfds_t>(count), -1) < 0) {
+      if (::poll(watched, static_cast<nfds_t>(count), Timeout()) < 0) {
         if (errno == EINTR) continue;
         return RelayEnd::Stopped;
       }
+      if (adaptations_ != nullptr) adaptations_->Tick(Clock::now(), toDoor_, toCaller_);
       const short callerIn = watched[callerInAt].revents;
       const short callerOut = watched[callerOutAt].revents;
       const short door = watched[doorAt].revents;
@@ -122,6 +134,9 @@ class Relay {
         }
         if (WriteSome(ends_.callerOut, toCaller_) == Io::Closed) return RelayEnd::CallerClosed;
       } else if ((door & (POLLHUP | POLLERR)) != 0) {
+        // The door's side closed while it was not read (its bytes held back
+        // until the caller's terminal is known): what it wrote still goes.
+        DrainDoor();
         FinalFlush();
         return RelayEnd::DoorClosed;
       }
@@ -142,16 +157,43 @@ class Relay {
     return count++;
   }
 
+  using Clock = std::chrono::steady_clock;
+
+  // Milliseconds until the adaptations' next deadline (rounded up, so that
+  // the wake finds it due); -1 for none.
+  int Timeout() const {
+    if (adaptations_ == nullptr) return -1;
+    const std::optional<Instant> deadline = adaptations_->NextDeadline();
+    if (!deadline) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60000));
+  }
+
+  // The terminal's type, once the telnet layer has its answer; a raw line
+  // has none to give.
+  void LearnTerminalType() {
+    if (adaptations_ == nullptr || !adaptations_->Settling()) return;
+    if (codec_ != nullptr && codec_->TerminalTypeAnswer() == TelnetCodec::TypeAnswer::Asked) return;
+    adaptations_->TerminalTypeKnown(codec_ != nullptr ? codec_->TerminalType() : "", Clock::now(),
+                                    toCaller_);
+  }
+
   // Reads go through one buffer kept for the whole call: a flood costs no
   // allocation per read.
   bool FromCaller() {
     scratch_.clear();
     const Io io = ReadChunk(ends_.callerIn, scratch_);
     if (io == Io::Closed) return false;
+    std::string& data = adaptations_ != nullptr ? decoded_ : toDoor_;
+    if (adaptations_ != nullptr) decoded_.clear();
     if (codec_ != nullptr) {
-      codec_->FromCaller(scratch_, toDoor_, toCaller_);
+      codec_->FromCaller(scratch_, data, toCaller_);
     } else {
-      toDoor_ += scratch_;
+      data += scratch_;
+    }
+    if (adaptations_ != nullptr) {
+      LearnTerminalType();
+      adaptations_->FromCaller(decoded_, Clock::now(), toDoor_, toCaller_);
     }
     return true;
   }
@@ -165,6 +207,11 @@ class Relay {
   }
 
   void ToCaller(std::string_view bytes) {
+    if (adaptations_ != nullptr) {
+      adapted_.clear();
+      adaptations_->FromDoor(bytes, Clock::now(), adapted_);
+      bytes = adapted_;
+    }
     if (codec_ != nullptr) {
       codec_->FromDoor(bytes, toCaller_);
     } else {
@@ -194,6 +241,9 @@ class Relay {
 
   RelayEnds ends_;
   TelnetCodec* codec_;
+  CallerAdaptations* adaptations_;
+  std::string decoded_;  // the caller's data, telnet taken out
+  std::string adapted_;  // the door's bytes as the terminal needs them
   bool sideOpen_ = ends_.sideFd >= 0 && ends_.onSide != nullptr;
   std::string toDoor_;
   std::string toCaller_;
@@ -202,12 +252,12 @@ class Relay {
 
 }  // namespace
 
-RelayEnd RelayLine(const RelayEnds& ends, TelnetCodec* codec) {
+RelayEnd RelayLine(const RelayEnds& ends, TelnetCodec* codec, CallerAdaptations* adaptations) {
   for (int fd : {ends.callerIn, ends.callerOut, ends.ptyMaster}) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   }
-  return Relay(ends, codec).Run();
+  return Relay(ends, codec, adaptations).Run();
 }
 
 bool SendAll(int fd, std::string_view bytes) {

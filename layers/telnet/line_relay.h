@@ -8,6 +8,7 @@
 
 namespace taviron::telnet {
 
+class CallerAdaptations;
 class TelnetCodec;
 
 // Bytes buffered per direction at most; a side is not read while the queue
@@ -31,9 +32,12 @@ struct RelayEnds {
   std::function<bool()> onSide;
 };
 
-// Carries bytes both ways until one side ends; codec nullptr = raw. Puts the
-// three line descriptors in non-blocking mode.
-RelayEnd RelayLine(const RelayEnds& ends, TelnetCodec* codec);
+// Carries bytes both ways until one side ends; codec nullptr = raw. With
+// `adaptations`, the door's bytes and the caller's keys go through them
+// (their state lasts from one RelayLine to the next of the same call).
+// Puts the three line descriptors in non-blocking mode.
+RelayEnd RelayLine(const RelayEnds& ends, TelnetCodec* codec,
+                   CallerAdaptations* adaptations = nullptr);
 
 // Writes all of `bytes` outside the relay (a greeting, a last message),
 // waiting in poll() while the far side is full; false when the descriptor

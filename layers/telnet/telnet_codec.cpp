@@ -12,12 +12,13 @@ namespace taviron::telnet {
 namespace {
 
 // What the adapter agrees to: it echoes (the door does), suppresses go-ahead
-// both ways and sends and receives in binary. Every other option is refused
-// by libtelnet itself.
+// both ways, sends and receives in binary and lets the caller name its
+// terminal. Every other option is refused by libtelnet itself.
 const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
 
@@ -42,6 +43,8 @@ void TelnetCodec::Greet(std::string& toCaller) {
   telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
   telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_TTYPE);
+  typeAnswer_ = TypeAnswer::Asked;
   toCaller_ = nullptr;
 }
 
@@ -53,10 +56,48 @@ void TelnetCodec::Farewell(std::string& toCaller) {
   telnet_negotiate(telnet_, TELNET_DONT, TELNET_TELOPT_SGA);
   telnet_negotiate(telnet_, TELNET_WONT, TELNET_TELOPT_BINARY);
   telnet_negotiate(telnet_, TELNET_DONT, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DONT, TELNET_TELOPT_TTYPE);
   toCaller_ = nullptr;
 }
 
+void TelnetCodec::WatchForTypeRefusal(std::string_view bytes) {
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    switch (scan_) {
+      case Scan::Data:
+        if (code == TELNET_IAC) scan_ = Scan::Iac;
+        break;
+      case Scan::Iac:
+        if (code == TELNET_WONT) {
+          scan_ = Scan::Wont;
+        } else if (code == TELNET_WILL || code == TELNET_DO || code == TELNET_DONT) {
+          scan_ = Scan::Option;
+        } else if (code == TELNET_SB) {
+          scan_ = Scan::Subnegotiation;
+        } else {
+          scan_ = Scan::Data;
+        }
+        break;
+      case Scan::Wont:
+        if (code == TELNET_TELOPT_TTYPE && typeAnswer_ == TypeAnswer::Asked)
+          typeAnswer_ = TypeAnswer::Refused;
+        scan_ = Scan::Data;
+        break;
+      case Scan::Option:
+        scan_ = Scan::Data;
+        break;
+      case Scan::Subnegotiation:
+        if (code == TELNET_IAC) scan_ = Scan::SubnegotiationIac;
+        break;
+      case Scan::SubnegotiationIac:
+        scan_ = code == TELNET_SE ? Scan::Data : Scan::Subnegotiation;
+        break;
+    }
+  }
+}
+
 void TelnetCodec::FromCaller(std::string_view bytes, std::string& toDoor, std::string& toCaller) {
+  if (typeAnswer_ == TypeAnswer::Asked) WatchForTypeRefusal(bytes);
   toDoor_ = &toDoor;
   toCaller_ = &toCaller;
   telnet_recv(telnet_, bytes.data(), bytes.size());
@@ -102,6 +143,20 @@ void TelnetCodec::Handle(const telnet_event_t& event) {
     case TELNET_EV_WILL:
     case TELNET_EV_WONT:
       if (event.neg.telopt == TELNET_TELOPT_BINARY) callerBinary_ = event.type == TELNET_EV_WILL;
+      if (event.neg.telopt == TELNET_TELOPT_TTYPE && typeAnswer_ == TypeAnswer::Asked) {
+        if (event.type == TELNET_EV_WILL && toCaller_ != nullptr) telnet_ttype_send(telnet_);
+        if (event.type == TELNET_EV_WONT) typeAnswer_ = TypeAnswer::Refused;
+      }
+      break;
+    case TELNET_EV_TTYPE:
+      // Only the first name counts: asking again would walk the caller's
+      // list of names, which the relay does not need.
+      if (event.ttype.cmd == TELNET_TTYPE_IS && typeAnswer_ == TypeAnswer::Asked &&
+          !discardingSubnegotiation_) {
+        const char* name = event.ttype.name != nullptr ? event.ttype.name : "";
+        terminalType_.assign(name, strnlen(name, kLongestTerminalType));
+        typeAnswer_ = TypeAnswer::Named;
+      }
       break;
     case TELNET_EV_DO:
     case TELNET_EV_DONT:
@@ -126,7 +181,7 @@ void TelnetCodec::Handle(const telnet_event_t& event) {
         discardingSubnegotiation_ = true;
       break;
     default:
-      // Subnegotiations (TTYPE, ENVIRON, ZMP, MSSP and any other) are not
+      // Other subnegotiations (ENVIRON, ZMP, MSSP and any other) are not
       // used: the adapter asks for none and answers none.
       break;
   }

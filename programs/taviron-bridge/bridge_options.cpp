@@ -22,8 +22,8 @@ bool SplitHostPort(const std::string& text, std::string& host, std::string& port
 }  // namespace
 
 const char kBridgeUsage[] =
-    "usage: taviron-bridge --dropfile PATH [--socket FD | --connect HOST:PORT] [--telnet]\n"
-    "                      [--host-ratios] DOOR_DIR\n";
+    "usage: taviron-bridge --dropfile PATH [--socket FD | --connect HOST:PORT]\n"
+    "                      [--telnet [--charset utf-8|cp437|auto]] [--host-ratios] DOOR_DIR\n";
 
 const char kBridgeHelp[] =
     "Runs the door in DOOR_DIR for a BBS host: reads the host's drop file, writes the\n"
@@ -34,6 +34,7 @@ const char kBridgeHelp[] =
     "  --connect HOST:PORT  connect to the port the host offers for the caller's line\n"
     "                     (ENiGMA's io: socket, {srvPort}); not with --socket\n"
     "  --telnet           speak telnet on the socket (the host does not)\n"
+    "  --charset C        with --telnet, the caller's utf-8, cp437 or auto (auto)\n"
     "  --host-ratios      the host's limits decide what the caller may download, not\n"
     "                     the door's ratios (hosts that keep no upload counters)\n"
     "  -h, --help         this text\n"
@@ -47,6 +48,7 @@ std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& 
                                               {"connect", cl::Takes::Value},
                                               {"host-ratios", cl::Takes::Nothing},
                                               {"telnet", cl::Takes::Nothing},
+                                              {"charset", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
   const auto line = cl::Parse(args, kRules, error);
@@ -58,6 +60,13 @@ std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& 
   for (const cl::GivenOption& option : line->options) {
     if (option.name == "telnet") {
       options.telnet = true;
+    } else if (option.name == "charset") {
+      const auto charset = telnet::CharsetNamed(option.value);
+      if (!charset) {
+        error = "--charset takes utf-8, cp437 or auto, not \"" + option.value + "\"";
+        return std::nullopt;
+      }
+      options.charset = *charset;
     } else if (option.name == "host-ratios") {
       options.hostRatios = true;
     } else if (option.name == "connect") {

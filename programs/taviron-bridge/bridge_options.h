@@ -1,11 +1,13 @@
 // The bridge's command line:
-//   taviron-bridge --dropfile PATH [--socket FD | --connect HOST:PORT] [--telnet]
-//                  [--host-ratios] DOOR_DIR
+//   taviron-bridge --dropfile PATH [--socket FD | --connect HOST:PORT]
+//                  [--telnet [--charset C]] [--host-ratios] DOOR_DIR
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "layers/telnet/caller_adaptations.h"
 
 namespace taviron::bridge {
 
@@ -17,6 +19,7 @@ struct BridgeOptions {
   std::string connectHost;
   std::string connectPort;
   bool telnet = false;
+  telnet::CharsetChoice charset = telnet::CharsetChoice::Auto;  // with --telnet
   // The host's limits decide what the caller may download, not the door's
   // ratio rules: for hosts that keep no upload counters for the door.
   bool hostRatios = false;

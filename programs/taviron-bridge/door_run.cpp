@@ -15,6 +15,7 @@
 
 #include "layers/process/child_process.h"
 #include "layers/process/signal_pipe.h"
+#include "layers/telnet/caller_adaptations.h"
 #include "layers/telnet/door_log_channel.h"
 #include "layers/telnet/line_relay.h"
 #include "layers/telnet/pseudo_terminal.h"
@@ -113,15 +114,17 @@ int WaitForDoor(process::ChildProcess& door, process::SignalPipe& signals,
 }
 
 bool RunOnSocket(const std::string& doorDir, const std::string& program, const LinePlan& plan,
-                 bool telnet, process::SignalPipe& signals, telnet::DoorLogChannel& doorLog,
-                 std::string& error) {
+                 std::optional<telnet::CharsetChoice> telnetCharset, process::SignalPipe& signals,
+                 telnet::DoorLogChannel& doorLog, std::string& error) {
   auto pty = telnet::OpenPseudoTerminal(error);
   if (!pty) return false;
   telnet::ComEntry comEntry;
   if (!comEntry.Link(doorDir, pty->slavePath, error)) return false;
   std::optional<telnet::TelnetCodec> codec;
-  if (telnet) {
+  std::optional<telnet::CallerAdaptations> adaptations;
+  if (telnetCharset) {
     codec.emplace();
+    adaptations.emplace(*telnetCharset);
     std::string greeting;
     codec->Greet(greeting);
     telnet::SendAll(plan.callerOut, greeting);
@@ -134,7 +137,8 @@ bool RunOnSocket(const std::string& doorDir, const std::string& program, const L
   int status = 0;
   bool callerGone = false;
   for (;;) {
-    const telnet::RelayEnd end = telnet::RelayLine(ends, codec ? &*codec : nullptr);
+    const telnet::RelayEnd end =
+        telnet::RelayLine(ends, codec ? &*codec : nullptr, adaptations ? &*adaptations : nullptr);
     if (end == telnet::RelayEnd::Stopped) {
       const int signo = EndingSignal(signals);
       if (signo == 0 && !door.Ended()) continue;
@@ -225,7 +229,8 @@ std::optional<LinePlan> PlanLine(const BridgeOptions& options, const HostCall& c
 }
 
 bool RunDoorOnLine(const std::string& doorDir, const std::string& program, const LinePlan& plan,
-                   bool telnet, const std::string& logPrefix, std::string& error) {
+                   std::optional<telnet::CharsetChoice> telnetCharset, const std::string& logPrefix,
+                   std::string& error) {
   process::SignalPipe signals;
   signals.Catch({SIGHUP, SIGTERM, SIGINT, SIGCHLD});
   if (signals.Descriptor() < 0) {
@@ -236,7 +241,7 @@ bool RunDoorOnLine(const std::string& doorDir, const std::string& program, const
   // screen, and a socket is the caller's: the door's lines go to neither.
   telnet::DoorLogChannel doorLog(!::isatty(STDERR_FILENO) && !IsSocket(STDERR_FILENO), logPrefix);
   if (plan.kind == LinePlan::Kind::Socket) {
-    return RunOnSocket(doorDir, program, plan, telnet, signals, doorLog, error);
+    return RunOnSocket(doorDir, program, plan, telnetCharset, signals, doorLog, error);
   }
   telnet::ComEntry comEntry;
   if (plan.kind == LinePlan::Kind::Terminal && !comEntry.Link(doorDir, plan.terminalPath, error)) {

@@ -30,10 +30,14 @@ std::optional<LinePlan> PlanLine(const BridgeOptions& options, const HostCall& c
 // started have ended. The host's SIGHUP, SIGTERM or SIGINT is passed on,
 // followed by SIGTERM 5 s later and SIGKILL 5 s after that. The COM1 entry
 // made for the line is removed afterwards, and the telnet options turned on
-// for the door are turned off again. The door's log lines go to standard
-// error after `logPrefix`, unless that is a terminal or a socket. False with
-// `error` when the door could not be started.
+// for the door are turned off again. With `telnetCharset` a socket carries
+// telnet, and the relay adapts the door's bytes to the caller's terminal
+// (see caller_adaptations.h); without it the socket is a raw line. The
+// door's log lines go to standard error after `logPrefix`, unless that is a
+// terminal or a socket. False with `error` when the door could not be
+// started.
 bool RunDoorOnLine(const std::string& doorDir, const std::string& program, const LinePlan& plan,
-                   bool telnet, const std::string& logPrefix, std::string& error);
+                   std::optional<telnet::CharsetChoice> telnetCharset, const std::string& logPrefix,
+                   std::string& error);
 
 }  // namespace taviron::bridge

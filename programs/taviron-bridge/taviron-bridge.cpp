@@ -77,8 +77,11 @@ int main(int argc, char** argv) {
   if (!node) return Refuse("another call is using the door in " + options->doorDir, 1);
   if (!WriteDoorFiles(*door, call, error)) return Refuse(error, 1);
 
+  const auto telnetCharset = options->telnet
+                                 ? std::optional<taviron::telnet::CharsetChoice>(options->charset)
+                                 : std::nullopt;
   const std::string logPrefix = "taviron-bridge: node " + door->config.nodeNumber + ": ";
-  if (!RunDoorOnLine(options->doorDir, program, *plan, options->telnet, logPrefix, error)) {
+  if (!RunDoorOnLine(options->doorDir, program, *plan, telnetCharset, logPrefix, error)) {
     return Refuse(error, 1);
   }
   if (!WriteBack(*host, *door, call.counters, error)) return Refuse(error, 1);

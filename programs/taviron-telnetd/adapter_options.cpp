@@ -23,6 +23,7 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
                                               {"max-calls", cl::Takes::Value},
                                               {"start-limit", cl::Takes::Value},
                                               {"user", cl::Takes::Value},
+                                              {"charset", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
   const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kRules, error);
@@ -42,6 +43,13 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
       options.startCommand = option.value;
     } else if (option.name == "user") {
       options.user = option.value;
+    } else if (option.name == "charset") {
+      const std::optional<telnet::CharsetChoice> charset = telnet::CharsetNamed(option.value);
+      if (!charset) {
+        error = "--charset takes utf-8, cp437 or auto, not " + option.value;
+        return std::nullopt;
+      }
+      options.charset = *charset;
     } else {
       const std::optional<long> number = cl::WholeNumber(option.value, 1, 1'000'000);
       if (!number) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "layers/telnet/caller_adaptations.h"
+
 namespace taviron::telnetd {
 
 struct AdapterOptions {
@@ -16,7 +18,8 @@ struct AdapterOptions {
   std::string door;                // the door's program
   int maxCalls = 0;                // calls --listen and --web serve at once; 0: twice the nodes
   int startLimitSeconds = 30;      // how long the start command may take
-  std::string user;                // --listen becomes this user after binding; empty: stays
+  telnet::CharsetChoice charset = telnet::CharsetChoice::Auto;  // the callers' terminals'
+  std::string user;  // --listen becomes this user after binding; empty: stays
 };
 
 // Parses argv; nothing (and a message in `error`) for a wrong command line.

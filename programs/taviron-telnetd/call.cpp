@@ -23,6 +23,7 @@
 #include "layers/process/node_lock.h"
 #include "layers/process/poll_timeout.h"
 #include "layers/process/signal_pipe.h"
+#include "layers/telnet/caller_adaptations.h"
 #include "layers/telnet/door_log_channel.h"
 #include "layers/telnet/line_relay.h"
 #include "layers/telnet/pseudo_terminal.h"
@@ -147,6 +148,16 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   ::setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 
   telnet::TelnetCodec codec;
+  // The web page is an xterm.js terminal that shows code page 437 itself:
+  // its line gets the adaptations of the xterm family (keys paced, DEL as
+  // BS, a home after each clear) with the door's bytes left in code page 437.
+  telnet::CallerAdaptations adaptations(telnetLayer ? options.charset
+                                                    : telnet::CharsetChoice::Cp437);
+  if (!telnetLayer) {
+    std::string toPage;
+    adaptations.TerminalTypeKnown("xterm", Clock::now(), toPage);
+    telnet::SendAll(out, toPage);
+  }
   if (telnetLayer) {
     std::string greeting;
     codec.Greet(greeting);
@@ -184,7 +195,7 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
     const telnet::RelayEnd end =
         telnet::RelayLine({caller.In(), caller.Out(), line->master, signals.Descriptor(),
                            doorLog.ReadEnd(), [&] { return doorLog.Forward(); }},
-                          telnetLayer ? &codec : nullptr);
+                          telnetLayer ? &codec : nullptr, &adaptations);
     if (end == telnet::RelayEnd::CallerClosed) {
       callerGone = true;
       break;

@@ -20,7 +20,7 @@ constexpr char kUsage[] =
     "usage: taviron-telnetd [--listen ADDRESS:PORT] [--web ADDRESS:PORT [--web-origin ORIGIN]...]\n"
     "                       [--max-calls N] [--user USER] [--start COMMAND [--start-limit "
     "SECONDS]]\n"
-    "                       NODE_DIR...\n";
+    "                       [--charset utf-8|cp437|auto] NODE_DIR...\n";
 constexpr char kHelp[] =
     "Serves callers by telnet, each call on the first free node of NODE_DIR...\n"
     "(door directories). Without --listen it serves the one call on its standard\n"
@@ -34,6 +34,8 @@ constexpr char kHelp[] =
     "  --user USER            become USER once --listen and --web have bound their ports\n"
     "  --start COMMAND        run COMMAND by /bin/sh -c in the node before the door\n"
     "  --start-limit SECONDS  how long COMMAND may take (30)\n"
+    "  --charset C            the callers' character set: utf-8, cp437 or auto\n"
+    "                         (auto: by the terminal's type and its cursor)\n"
     "  -h, --help             this text\n"
     "  --version              the program's version\n";
 

@@ -1,7 +1,8 @@
 // The relay between a socket pair (the caller) and a real pseudo-terminal
 // pair (the door's line), run in a thread of the test: bytes both ways, the
-// stop with what the door wrote last, the caller's hang-up, and the bound on
-// what a side that does not read can make the relay hold.
+// stop with what the door wrote last, the caller's hang-up, the bound on
+// what a side that does not read can make the relay hold, and a paste that
+// reaches a door that throws away what it finds waiting.
 #include "layers/telnet/line_relay.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <future>
 #include <string>
 
+#include "layers/telnet/caller_adaptations.h"
 #include "layers/telnet/pseudo_terminal.h"
 #include "layers/telnet/telnet_codec.h"
 
@@ -69,9 +71,9 @@ struct Rig {
     for (int fd : {adapterSide, caller, stopRead, stopWrite})
       if (fd >= 0) ::close(fd);
   }
-  std::future<RelayEnd> Start(TelnetCodec* codec) {
-    return std::async(std::launch::async, [this, codec] {
-      return RelayLine({adapterSide, adapterSide, line.master, stopRead}, codec);
+  std::future<RelayEnd> Start(TelnetCodec* codec, CallerAdaptations* adaptations = nullptr) {
+    return std::async(std::launch::async, [this, codec, adaptations] {
+      return RelayLine({adapterSide, adapterSide, line.master, stopRead}, codec, adaptations);
     });
   }
   void Stop() { ASSERT_EQ(::write(stopWrite, "x", 1), 1); }
@@ -135,6 +137,74 @@ TEST(LineRelay, EndsWhenTheCallerHangsUp) {
 TEST(LineRelay, EndsWhenTheDoorsLineCloses) {
   Rig rig;
   auto relay = rig.Start(nullptr);
+  WriteAll(rig.line.slave, "last");
+  ::close(rig.line.slave);
+  rig.line.slave = -1;
+  ASSERT_EQ(relay.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(relay.get(), RelayEnd::DoorClosed);
+  EXPECT_EQ(ReadBytes(rig.caller, 4), "last");
+}
+
+// A door as the real one reads a line: it takes what waits, keeps the first
+// key, echoes it and throws the rest away. What it kept once `last` came,
+// or once nothing more came for half a second after a key.
+std::string KeysKeptByADoorThatDropsTypeAhead(int slave, char last) {
+  std::string kept;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline && (kept.empty() || kept.back() != last)) {
+    pollfd in{slave, POLLIN, 0};
+    const int ready = ::poll(&in, 1, 500);
+    if (ready == 0 && !kept.empty()) break;
+    if (ready <= 0) continue;
+    std::string waiting;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(slave, buffer, sizeof buffer)) > 0;)
+      waiting.append(buffer, static_cast<std::size_t>(n));
+    if (waiting.empty()) continue;
+    kept.push_back(waiting[0]);
+    if (::write(slave, waiting.data(), 1) != 1) break;
+  }
+  return kept;
+}
+
+// A name with a typo erased by DEL and Enter, pasted in one write: through
+// the adaptations the door keeps every key (DEL as BS); without them it
+// keeps the first, as a door on a bare line does.
+TEST(LineRelay, APastedNameReachesADoorThatDropsTypeAhead) {
+  const std::string paste = "allbytes.bix\x7fn\r";
+  {
+    Rig rig;
+    CallerAdaptations adaptations(CharsetChoice::Cp437);
+    auto relay = rig.Start(nullptr, &adaptations);
+    auto door = std::async(std::launch::async,
+                           [&] { return KeysKeptByADoorThatDropsTypeAhead(rig.line.slave, '\r'); });
+    WriteAll(rig.caller, paste);
+    EXPECT_EQ(door.get(), "allbytes.bix\bn\r");
+    EXPECT_EQ(ReadBytes(rig.caller, 15), "allbytes.bix\bn\r") << "the echoes";
+    rig.Stop();
+    ASSERT_EQ(relay.wait_for(10s), std::future_status::ready);
+  }
+  {
+    Rig rig;
+    auto relay = rig.Start(nullptr);
+    auto door = std::async(std::launch::async,
+                           [&] { return KeysKeptByADoorThatDropsTypeAhead(rig.line.slave, '\r'); });
+    WriteAll(rig.caller, paste);
+    EXPECT_EQ(door.get(), "a") << "the fixture no longer shows the fault";
+    rig.Stop();
+    ASSERT_EQ(relay.wait_for(10s), std::future_status::ready);
+  }
+}
+
+// A door that ends while the caller's terminal type is still awaited (its
+// bytes held back meanwhile): what it wrote still reaches the caller.
+TEST(LineRelay, ADoorThatEndsBeforeTheTerminalIsKnownIsStillHeard) {
+  Rig rig;
+  TelnetCodec codec;
+  std::string greeting;
+  codec.Greet(greeting);
+  CallerAdaptations adaptations(CharsetChoice::Auto);
+  auto relay = rig.Start(&codec, &adaptations);
   WriteAll(rig.line.slave, "last");
   ::close(rig.line.slave);
   rig.line.slave = -1;

@@ -28,7 +28,9 @@ const std::string TTYPE = "\x18";
 const std::string NAWS = "\x1F";
 const std::string COMPRESS2 = "\x56";
 
-const std::string kGreeting = WILL + ECHO + WILL + SGA + DO + SGA + WILL + BINARY + DO + BINARY;
+const std::string kGreeting =
+    WILL + ECHO + WILL + SGA + DO + SGA + WILL + BINARY + DO + BINARY + DO + TTYPE;
+const std::string kSendYourType = SB + TTYPE + "\x01" + SE;
 
 struct Result {
   std::string toDoor;
@@ -128,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Codec, CallerTable, ::testing::ValuesIn(CallerCases()),
                            return name;
                          });
 
-TEST(TelnetCodec, GreetsWithTheFiveOffers) {
+TEST(TelnetCodec, GreetsWithTheSixOffers) {
   TelnetCodec codec;
   std::string toCaller = "before";
   codec.Greet(toCaller);
@@ -152,6 +154,82 @@ TEST(TelnetCodec, TracksBothBinaryDirections) {
   EXPECT_FALSE(codec.AdapterSendsBinary());
   // libtelnet confirms the caller's turning off, as RFC 1143 asks.
   EXPECT_EQ(toCaller, kGreeting + DONT + BINARY + WONT + BINARY);
+}
+
+struct TypeCase {
+  const char* name;
+  std::vector<std::string> pieces;  // from the caller, after the greeting
+  TelnetCodec::TypeAnswer answer;
+  std::string type;
+  std::string toCaller;  // after the greeting
+  std::string toDoor;
+};
+
+// The caller's terminal type: asked once the caller agrees, its first
+// answer kept, a refusal or silence told apart, nothing of it for the door.
+TEST(TelnetCodec, AsksTheTerminalTypeAndKeepsTheFirstName) {
+  const std::string is = SB + TTYPE + "\x00"s;
+  const std::vector<TypeCase> cases = {
+      {"no answer yet", {"a"}, TelnetCodec::TypeAnswer::Asked, "", "", "a"},
+      {"agreed and named",
+       {WILL + TTYPE, is + "XTERM-256COLOR" + SE + "k"},
+       TelnetCodec::TypeAnswer::Named,
+       "XTERM-256COLOR",
+       kSendYourType,
+       "k"},
+      {"named in pieces",
+       {WILL + TTYPE + SB, TTYPE + "\x00"s + "ans", "i-bbs" + IAC, "\xF0"},
+       TelnetCodec::TypeAnswer::Named,
+       "ansi-bbs",
+       kSendYourType,
+       ""},
+      {"refused", {WONT + TTYPE + "k"}, TelnetCodec::TypeAnswer::Refused, "", "", "k"},
+      {"only the first name counts",
+       {WILL + TTYPE, is + "syncterm" + SE, is + "ansi" + SE},
+       TelnetCodec::TypeAnswer::Named,
+       "syncterm",
+       kSendYourType,
+       ""},
+      {"a SEND from the caller is no name",
+       {WILL + TTYPE, SB + TTYPE + "\x01" + SE},
+       TelnetCodec::TypeAnswer::Asked,
+       "",
+       kSendYourType,
+       ""},
+      {"a long name is cut",
+       {WILL + TTYPE, is + std::string(300, 'v') + SE},
+       TelnetCodec::TypeAnswer::Named,
+       std::string(TelnetCodec::kLongestTerminalType, 'v'),
+       kSendYourType,
+       ""},
+  };
+  for (const TypeCase& c : cases) {
+    TelnetCodec codec;
+    std::string toCaller;
+    std::string toDoor;
+    EXPECT_EQ(codec.TerminalTypeAnswer(), TelnetCodec::TypeAnswer::Unasked) << c.name;
+    codec.Greet(toCaller);
+    toCaller.clear();
+    for (const std::string& piece : c.pieces) codec.FromCaller(piece, toDoor, toCaller);
+    EXPECT_EQ(codec.TerminalTypeAnswer(), c.answer) << c.name;
+    EXPECT_EQ(codec.TerminalType(), c.type) << c.name;
+    EXPECT_EQ(toCaller, c.toCaller) << c.name;
+    EXPECT_EQ(toDoor, c.toDoor) << c.name;
+  }
+}
+
+// What the greeting turned on is turned off, the terminal type included.
+TEST(TelnetCodec, FarewellTurnsOffWhatTheCallerAgreedTo) {
+  TelnetCodec codec;
+  std::string toCaller;
+  std::string toDoor;
+  codec.Greet(toCaller);
+  codec.FromCaller(DO + ECHO + DO + SGA + WILL + SGA + DO + BINARY + WILL + BINARY + WILL + TTYPE,
+                   toDoor, toCaller);
+  toCaller.clear();
+  codec.Farewell(toCaller);
+  EXPECT_EQ(toCaller,
+            WONT + ECHO + WONT + SGA + DONT + SGA + WONT + BINARY + DONT + BINARY + DONT + TTYPE);
 }
 
 TEST(TelnetCodec, RecoversAfterAForcedCompressionStart) {

@@ -243,6 +243,33 @@ TEST(BridgeEndToEnd, WwivChainWithTelnetCarriesADownload) {
   EXPECT_EQ(FileBytes(dropFile), Lines(expected, "\n"));
 }
 
+// The same through an xterm's telnet program that names its terminal: the
+// bridge's relay homes the cursor after each clear, and the download is
+// still whole.
+TEST(BridgeEndToEnd, WwivChainWithTelnetFitsAnXtermAndStillCarriesADownload) {
+  HostedBbs bbs;
+  const Zips zips = ZipsOfTheFirstArea(bbs);
+  const fs::path dropFile = bbs.Host() / "DOOR.SYS";
+  std::vector<std::string> doorSys = SynchronetDoorSysOfTheSampleCaller();
+  doorSys[0] = "COM1";
+  doorSys[22] = "1,2,3";
+  WriteFile(dropFile, Lines(doorSys, "\n"));
+  HostStart start{HostStart::Line::SocketDescriptor,
+                  5,
+                  {"--dropfile", dropFile.string(), "--socket", "5", "--telnet", "--charset",
+                   "cp437", bbs.Door().string()}};
+  start.telnetCaller = true;
+  start.terminalType = "xterm";
+  BridgeRun run(start);
+  DownloadAndLeave(run, zips, bbs.Root() / "downloads");
+  const std::string& received = run.Caller().Received();
+  ASSERT_NE(received.find("\x1b[2J"), std::string::npos);
+  for (std::size_t at = received.find("\x1b[2J"); at != std::string::npos;
+       at = received.find("\x1b[2J", at + 1)) {
+    EXPECT_EQ(received.substr(at, 7), "\x1b[2J\x1b[H") << "at " << at;
+  }
+}
+
 // A socket caller who drops the line, on a socket the host hands over or on
 // one the bridge connected to (ENiGMA's io: socket, whose disconnect watch
 // can miss the hang-up): the door is told as of a hang-up, ends writing its
@@ -364,6 +391,10 @@ TEST(BridgeEndToEnd, HostileDropFilesAreRefusedAndNothingIsWritten) {
   const Finished usage = RunBridgeToEnd({bbs.Door()});
   EXPECT_EQ(usage.exitCode, 2);
   EXPECT_NE(usage.standardError.find("--dropfile"), std::string::npos);
+  const Finished charset = RunBridgeToEnd({"--dropfile", (bbs.Host() / "DOOR.SYS").string(),
+                                           "--telnet", "--charset", "ebcdic", bbs.Door()});
+  EXPECT_EQ(charset.exitCode, 2);
+  EXPECT_NE(charset.standardError.find("--charset"), std::string::npos) << charset.standardError;
 
   // A DORINFO host keeps upload counters of its own: --host-ratios is
   // refused there. A port that nobody offers is refused with the reason.

@@ -152,7 +152,7 @@ BridgeRun::BridgeRun(const HostStart& start) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, screen) != 0) {
     throw std::runtime_error("no socket pair");
   }
-  telnet_ = std::make_unique<TelnetCallerLink>(pair[0], screen[1]);
+  telnet_ = std::make_unique<TelnetCallerLink>(pair[0], screen[1], start.terminalType);
   caller_ = std::make_unique<e2e::CallerTerminal>(e2e::AdoptedTerminal{screen[0]});
   ::close(screen[0]);
 }

@@ -52,6 +52,9 @@ struct HostStart {
   std::vector<std::string> arguments;  // after the program's name
   // A socket line whose caller speaks telnet (through TelnetCallerLink).
   bool telnetCaller = false;
+  // The terminal type that caller's telnet program gives when asked; empty:
+  // it refuses to give one.
+  std::string terminalType;
   // Where a socket line's bridge writes its standard error; empty: the test's.
   fs::path standardError;
   // Descriptors of the test's that the host leaves open into the bridge, as

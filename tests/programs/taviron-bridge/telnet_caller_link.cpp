@@ -21,14 +21,22 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
+const telnet_telopt_t kOptionsAndType[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
+    {-1, 0, 0},
+};
 
 }  // namespace
 
-TelnetCallerLink::TelnetCallerLink(int bridgeEnd, int callerEnd)
-    : bridgeEnd_(bridgeEnd), callerEnd_(callerEnd) {
+TelnetCallerLink::TelnetCallerLink(int bridgeEnd, int callerEnd, std::string terminalType)
+    : bridgeEnd_(bridgeEnd), callerEnd_(callerEnd), terminalType_(std::move(terminalType)) {
   e2e::SetNonBlocking(bridgeEnd_);
   e2e::SetNonBlocking(callerEnd_);
-  telnet_ = telnet_init(kOptions, &TelnetCallerLink::OnEvent, 0, this);
+  telnet_ = telnet_init(terminalType_.empty() ? kOptions : kOptionsAndType,
+                        &TelnetCallerLink::OnEvent, 0, this);
 }
 
 TelnetCallerLink::~TelnetCallerLink() {
@@ -57,6 +65,10 @@ void TelnetCallerLink::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
     case TELNET_EV_DONT:
       if (event->neg.telopt == TELNET_TELOPT_BINARY)
         link.callerSendsBinary_ = event->type == TELNET_EV_DO;
+      break;
+    case TELNET_EV_TTYPE:
+      if (event->ttype.cmd == TELNET_TTYPE_SEND)
+        telnet_ttype_is(link.telnet_, link.terminalType_.c_str());
       break;
     default:
       break;

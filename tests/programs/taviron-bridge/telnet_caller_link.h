@@ -1,8 +1,9 @@
 // A telnet client between the bridge's socket and the test's caller
 // terminal, as a caller's telnet program sits between the line and its
 // screen and ZMODEM: it answers the bridge's offer (binary both ways,
-// suppress go-ahead, the bridge echoes), takes commands out and undoubles
-// 0xFF towards the caller, doubles 0xFF towards the bridge. On libtelnet.
+// suppress go-ahead, the bridge echoes, and the terminal type when it has
+// one), takes commands out and undoubles 0xFF towards the caller, doubles
+// 0xFF towards the bridge. On libtelnet.
 #pragma once
 
 #include <string>
@@ -15,8 +16,9 @@ namespace taviron::bridge_test {
 
 class TelnetCallerLink {
  public:
-  // Owns both descriptors (made non-blocking).
-  TelnetCallerLink(int bridgeEnd, int callerEnd);
+  // Owns both descriptors (made non-blocking). An empty `terminalType`
+  // refuses TTYPE.
+  TelnetCallerLink(int bridgeEnd, int callerEnd, std::string terminalType);
   ~TelnetCallerLink();
   TelnetCallerLink(const TelnetCallerLink&) = delete;
   TelnetCallerLink& operator=(const TelnetCallerLink&) = delete;
@@ -37,6 +39,7 @@ class TelnetCallerLink {
   int bridgeEnd_;
   int callerEnd_;
   telnet_t* telnet_ = nullptr;
+  std::string terminalType_;
   std::string toBridge_;
   std::string toCaller_;
   bool bridgeSendsBinary_ = false;

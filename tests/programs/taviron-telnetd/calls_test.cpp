@@ -21,6 +21,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/programs/taviron-telnetd/adapter_run.h"
 #include "tests/programs/taviron-telnetd/telnet_caller.h"
@@ -35,7 +36,8 @@ using e2e::SampleBbs;
 using namespace std::chrono_literals;
 
 using namespace std::string_literals;
-const std::string kGreeting = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x00\xFF\xFD\x00"s;
+const std::string kGreeting =
+    "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x00\xFF\xFD\x00\xFF\xFD\x18"s;
 
 // Reads `fd` until it has been quiet for `quiet` after `ready` holds, or
 // 20 s have passed.
@@ -106,13 +108,11 @@ std::string Undoubled(const std::string& wire) {
   return out;
 }
 
-TEST(TelnetCalls, TheTelnetClientShowsTheFirstMenuAsABareLineCarriesIt) {
-  SampleBbs reference(SampleBbs::Mode::Remote);
-  const std::string expected = FirstMenuOnABareLine(reference);
-  ASSERT_TRUE(HasMenu(expected)) << expected;
-
-  SampleBbs node(SampleBbs::Mode::Remote);
-  ListeningAdapter adapter({node.Door().string()});
+// What the Debian telnet client shows of the first menu, its terminal type
+// being `term`.
+std::string FirstMenuThroughTheTelnetClient(const std::vector<std::string>& adapterArguments,
+                                            const std::string& term) {
+  ListeningAdapter adapter(adapterArguments);
   int terminal = -1;
   termios raw{};
   ::cfmakeraw(&raw);
@@ -120,10 +120,11 @@ TEST(TelnetCalls, TheTelnetClientShowsTheFirstMenuAsABareLineCarriesIt) {
   const std::string port = std::to_string(adapter.Port());
   const pid_t client = ::forkpty(&terminal, nullptr, &raw, &size);
   if (client == 0) {
+    ::setenv("TERM", term.c_str(), 1);
     ::execlp("telnet", "telnet", "127.0.0.1", port.c_str(), nullptr);
     ::_exit(127);
   }
-  ASSERT_GT(client, 0);
+  if (client < 0) return {};
   // The client's own lines end in LF alone on a raw terminal.
   const std::string banner = "Escape character is '^]'.\n";
   const std::string shown = ReadUntilQuiet(terminal, [&](const std::string& bytes) {
@@ -133,8 +134,32 @@ TEST(TelnetCalls, TheTelnetClientShowsTheFirstMenuAsABareLineCarriesIt) {
   ::waitpid(client, nullptr, 0);
   ::close(terminal);
   const std::size_t at = shown.find(banner);
-  ASSERT_NE(at, std::string::npos) << shown;
-  EXPECT_EQ(shown.substr(at + banner.size()), expected);
+  return at == std::string::npos ? "no banner in: " + shown : shown.substr(at + banner.size());
+}
+
+std::string HomedAfterEachClear(std::string bytes) {
+  const std::string clear = "\x1b[2J";
+  for (std::size_t at = bytes.find(clear); at != std::string::npos;
+       at = bytes.find(clear, at + clear.size())) {
+    bytes.insert(at + clear.size(), "\x1b[H");
+  }
+  return bytes;
+}
+
+// An ANSI-BBS terminal sees the first menu byte for byte as a bare line
+// carries it; an xterm the same with its cursor homed after each clear.
+TEST(TelnetCalls, TheTelnetClientShowsTheFirstMenuAsABareLineCarriesIt) {
+  SampleBbs reference(SampleBbs::Mode::Remote);
+  const std::string expected = FirstMenuOnABareLine(reference);
+  ASSERT_TRUE(HasMenu(expected)) << expected;
+  ASSERT_NE(expected.find("\x1b[2J"), std::string::npos) << "no clear to home after";
+
+  SampleBbs node(SampleBbs::Mode::Remote);
+  EXPECT_EQ(FirstMenuThroughTheTelnetClient({node.Door().string()}, "ansi-bbs"), expected);
+  SampleBbs second(SampleBbs::Mode::Remote);
+  EXPECT_EQ(
+      FirstMenuThroughTheTelnetClient({"--charset", "cp437", second.Door().string()}, "xterm"),
+      HomedAfterEachClear(expected));
 }
 
 TEST(TelnetCalls, AClientThatRefusesEveryOptionIsServedInTextMode) {
@@ -359,6 +384,8 @@ TEST(TelnetCalls, AWrongCommandLineIsRefusedWithItsExitCode) {
       {{adapter, "--listen", "127.0.0.1:99999", door}, 1},  // no such port
       {{adapter, "--max-calls", "0", door}, 2},             // no call at all
       {{adapter, "--start-limit", "soon", door}, 2},        // no number
+      {{adapter, "--charset", "latin1", door}, 2},          // no such character set
+      {{adapter, "--charset=UTF-8", door}, 2},              // the names are lower case
       {{adapter, "--version"}, 0},
   };
   for (const Case& c : cases) {

@@ -26,6 +26,13 @@ const telnet_telopt_t kAgree[] = {
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {-1, 0, 0},
 };
+const telnet_telopt_t kAgreeAndName[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
+    {-1, 0, 0},
+};
 const telnet_telopt_t kRefuseAll[] = {{-1, 0, 0}};
 
 int Connect(int port) {
@@ -44,10 +51,21 @@ int Connect(int port) {
 TelnetCaller::TelnetCaller(int port, Options options)
     : TelnetCaller(Connect(port), true, options) {}
 
-TelnetCaller::TelnetCaller(int socket, bool, Options options) : socket_(socket) {
+TelnetCaller::TelnetCaller(int socket, bool, Options options)
+    : socket_(socket), screen_(e2e::VtermScreen::Encoding::Cp437) {
   e2e::SetNonBlocking(socket_);
   telnet_ =
       telnet_init(options == Options::Agree ? kAgree : kRefuseAll, &TelnetCaller::OnEvent, 0, this);
+}
+
+TelnetCaller::TelnetCaller(int port, const Terminal& terminal)
+    : socket_(Connect(port)),
+      terminalType_(terminal.type),
+      answersQueries_(terminal.utf8),
+      screen_(terminal.utf8 ? e2e::VtermScreen::Encoding::Utf8
+                            : e2e::VtermScreen::Encoding::Cp437) {
+  e2e::SetNonBlocking(socket_);
+  telnet_ = telnet_init(kAgreeAndName, &TelnetCaller::OnEvent, 0, this);
 }
 
 TelnetCaller::~TelnetCaller() {
@@ -86,6 +104,10 @@ void TelnetCaller::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
     case TELNET_EV_DONT:
       if (event->neg.telopt == TELNET_TELOPT_BINARY)
         caller->clientBinary_ = event->type == TELNET_EV_DO;
+      break;
+    case TELNET_EV_TTYPE:
+      if (event->ttype.cmd == TELNET_TTYPE_SEND)
+        telnet_ttype_is(caller->telnet_, caller->terminalType_.c_str());
       break;
     default:
       break;
@@ -149,7 +171,8 @@ void TelnetCaller::FromDoor(std::string_view bytes) {
   }
   const taviron::caller::ZmodemWatch::Seen seen = zmodem_.Take(bytes);
   screen_.Feed(seen.shown);
-  screen_.TakeReplies();
+  const std::string replies = screen_.TakeReplies();
+  if (answersQueries_ && !replies.empty()) Type(replies);
   if (seen.header == taviron::caller::ZmodemHeader::SenderStart && !downloads_.empty()) {
     StartPeer(true);
   } else if (seen.header == taviron::caller::ZmodemHeader::ReceiverReady && !uploads_.empty()) {

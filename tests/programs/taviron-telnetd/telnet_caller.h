@@ -25,12 +25,20 @@ namespace taviron::telnetd_test {
 class TelnetCaller {
  public:
   enum class Options { Agree, RefuseAll };
+  // A terminal that names itself when asked (and agrees to what Agree
+  // agrees to); a UTF-8 one shows UTF-8 and answers the adapter's queries
+  // (the cursor's position), as an xterm does, without homing on a clear.
+  struct Terminal {
+    std::string type;
+    bool utf8 = false;
+  };
   using Limit = std::chrono::milliseconds;
   static constexpr Limit kPatience{20000};
 
   // Connects to 127.0.0.1:port, or takes `socket` (already connected).
   explicit TelnetCaller(int port, Options options = Options::Agree);
   TelnetCaller(int socket, bool adopt, Options options);
+  TelnetCaller(int port, const Terminal& terminal);
   ~TelnetCaller();
   TelnetCaller(const TelnetCaller&) = delete;
   TelnetCaller& operator=(const TelnetCaller&) = delete;
@@ -39,6 +47,7 @@ class TelnetCaller {
   void OfferUploads(std::vector<std::filesystem::path> files) { uploads_ = std::move(files); }
 
   // Keys as typed; in text mode Enter goes out as CR NUL, as NVT wants.
+  // All of them in one write, as a paste sends them.
   void Type(std::string_view keys);
   // Types at a person's pace: each key but Enter waits for its echo.
   bool TypesSlowly(std::string_view keys);
@@ -81,7 +90,9 @@ class TelnetCaller {
   std::string out_;
   std::string wire_;
   std::string received_;
-  e2e::VtermScreen screen_{e2e::VtermScreen::Encoding::Cp437};
+  std::string terminalType_;  // empty: TTYPE refused
+  bool answersQueries_ = false;
+  e2e::VtermScreen screen_;
   taviron::caller::ZmodemWatch zmodem_;
   std::filesystem::path downloads_;
   std::vector<std::filesystem::path> uploads_;

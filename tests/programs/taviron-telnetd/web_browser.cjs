@@ -120,7 +120,11 @@ const commands = {
   async waitUploadChoice({ limitMs }) {
     const shown = await until(() => page.evaluate(
       () => !document.getElementById("upload-choice").hidden), limitMs);
-    return shown ? ["ok", true] : ["error", "no upload choice"];
+    return shown ? ["ok", true] : ["error", `no upload choice: ${JSON.stringify(await page.evaluate(() => ({
+      dialog: document.getElementById("transfer").open,
+      file: document.getElementById("transfer-file").textContent,
+      active: window.tavironTransfers.active,
+    })))}\n${await screen()}`];
   },
   // Until the running download has brought at least `bytes`.
   async waitReceived({ bytes, limitMs }) {
