@@ -11,8 +11,8 @@
 #include "door/startup/caller_record.h"
 #include "door/startup/drop_file.h"
 #include "fuzz/fuzz_check.h"
-#include "programs/taviron-bridge/door_files.h"
-#include "programs/taviron-bridge/host_call.h"
+#include "layers/door_files/door_files.h"
+#include "layers/door_files/host_call.h"
 
 using namespace taviron;
 

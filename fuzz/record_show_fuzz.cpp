@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "programs/taviron-bridge/door_files.h"
+#include "layers/door_files/door_files.h"
 #include "programs/taviron-record/record_fields.h"
 
 using namespace taviron;

@@ -12,7 +12,7 @@
 
 #include "layers/platform/dos_path.h"
 #include "layers/platform/linux/files/write_all.h"
-#include "programs/taviron-bridge/drop_text.h"
+#include "layers/door_files/drop_text.h"
 
 namespace taviron::bridge {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "programs/taviron-bridge/door_files.h"
-#include "programs/taviron-bridge/host_call.h"
+#include "layers/door_files/door_files.h"
+#include "layers/door_files/host_call.h"
 
 namespace taviron::bridge {
 

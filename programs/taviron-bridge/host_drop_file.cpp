@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "programs/taviron-bridge/door_files.h"
-#include "programs/taviron-bridge/drop_text.h"
-#include "programs/taviron-bridge/host_call.h"
+#include "layers/door_files/door_files.h"
+#include "layers/door_files/drop_text.h"
+#include "layers/door_files/host_call.h"
 
 namespace taviron::bridge {
 

@@ -2,7 +2,7 @@
 #include "programs/taviron-record/record_fields.h"
 
 #include "layers/platform/linux/terminal/cp437.h"
-#include "programs/taviron-bridge/door_files.h"
+#include "layers/door_files/door_files.h"
 
 namespace taviron::record {
 

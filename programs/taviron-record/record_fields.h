@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "programs/taviron-bridge/host_call.h"
+#include "layers/door_files/host_call.h"
 
 namespace taviron::record {
 

@@ -13,8 +13,8 @@
 #include "door/startup/caller_record.h"
 #include "door/startup/drop_file.h"
 #include "layers/platform/fake/fake_machine.h"
-#include "programs/taviron-bridge/door_files.h"
-#include "programs/taviron-bridge/host_call.h"
+#include "layers/door_files/door_files.h"
+#include "layers/door_files/host_call.h"
 #include "tests/programs/taviron-bridge/host_drop_files.h"
 
 namespace taviron::bridge {

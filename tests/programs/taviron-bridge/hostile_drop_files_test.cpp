@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/taviron-bridge/host_call.h"
+#include "layers/door_files/host_call.h"
 
 namespace taviron::bridge {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "programs/taviron-bridge/bridge_files.h"
-#include "programs/taviron-bridge/door_files.h"
+#include "layers/door_files/door_files.h"
 
 namespace taviron::bridge {
 namespace {

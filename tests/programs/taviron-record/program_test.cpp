@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/taviron-bridge/door_files.h"
+#include "layers/door_files/door_files.h"
 #include "tests/support/e2e/sample_bbs.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // Builds the door's EXITINFO.BBS and DORINFO<node>.DEF from a host's call,
 // reads the door's counters back and raises the host's DOOR.SYS by them.
-#include "programs/taviron-bridge/door_files.h"
+#include "layers/door_files/door_files.h"
 
 #include <array>
 #include <string>
 
 #include "layers/file_layouts/little_endian.h"
-#include "programs/taviron-bridge/drop_text.h"
+#include "layers/door_files/drop_text.h"
 
 namespace taviron::bridge {
 

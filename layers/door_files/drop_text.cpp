@@ -1,5 +1,5 @@
 // Line splitting, numbers and texts of the hosts' drop files.
-#include "programs/taviron-bridge/drop_text.h"
+#include "layers/door_files/drop_text.h"
 
 namespace taviron::bridge {
 

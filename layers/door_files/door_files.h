@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "layers/file_layouts/layouts.h"
-#include "programs/taviron-bridge/host_call.h"
+#include "layers/door_files/host_call.h"
 
 namespace taviron::bridge {
 
