@@ -32,6 +32,8 @@ int Refuse(const std::string& message, int code) {
 
 int main(int argc, char** argv) {
   using namespace taviron::bridge;
+  using taviron::door_files::LocateDoorFiles;
+  using taviron::door_files::WriteDoorFiles;
   std::string error;
   const auto options = ParseBridgeOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {

@@ -1,8 +1,8 @@
 // Reading the sysop's field values and showing a caller record as text.
 #include "programs/taviron-record/record_fields.h"
 
-#include "layers/platform/linux/terminal/cp437.h"
 #include "layers/door_files/door_files.h"
+#include "layers/platform/linux/terminal/cp437.h"
 
 namespace taviron::record {
 
@@ -111,16 +111,16 @@ std::string FlagSetsText(const std::array<std::uint8_t, 4>& flags) {
 }
 
 std::optional<std::string> ShowRecord(const std::vector<std::uint8_t>& record, std::string& error) {
-  bridge::HostCall call;
-  if (!bridge::DecodeHostRecord(record, call, error)) return std::nullopt;
+  door_files::HostCall call;
+  if (!door_files::DecodeHostRecord(record, call, error)) return std::nullopt;
   const auto line = [](const char* name, const std::string& value) {
     return std::string(name) + ": " + value + "\n";
   };
   const auto number = [&](const char* name, unsigned value) {
     return line(name, std::to_string(value));
   };
-  return line("name", ShownText(record, bridge::kNameOffset)) +
-         line("city", ShownText(record, bridge::kCityOffset)) +
+  return line("name", ShownText(record, door_files::kNameOffset)) +
+         line("city", ShownText(record, door_files::kCityOffset)) +
          number("level", call.securityLevel) + line("flags", FlagSetsText(call.flags)) +
          line("ansi", call.ansi ? "yes" : "no") + number("uploads", call.counters.uploads) +
          number("downloads", call.counters.downloads) +

@@ -1,6 +1,7 @@
 // The sysop's side of a caller record: the named fields a sysop gives
-// (UTF-8 text, flags as A1..D8, whole numbers) turned into the bridge's call
-// description, and a caller record shown back as the same named fields.
+// (UTF-8 text, flags as A1..D8, whole numbers) turned into the call the
+// door's files are made from, and a caller record shown back as the same
+// named fields.
 // Pure: text in, text out.
 #pragma once
 
