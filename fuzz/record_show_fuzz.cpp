@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "layers/door_files/door_files.h"
+#include "layers/sysop_text/flag_list.h"
 #include "programs/taviron-record/record_fields.h"
 
 using namespace taviron;
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(name && *name == call.userName);
     const auto city = record::FieldText(ValueOf(*shown, "city"), door_files::kCityField, "", error);
     FUZZ_REQUIRE(city && *city == call.city);
-    const auto flags = record::FlagSets(ValueOf(*shown, "flags"), error);
+    const auto flags = sysop_text::ReadFlagList(ValueOf(*shown, "flags"), error);
     FUZZ_REQUIRE(flags && *flags == call.flags);
   }
   // The same bytes as the sysop's text.
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_REQUIRE(byte >= 32 && byte != 127);
     }
   }
-  if (const auto flags = record::FlagSets(text, error))
-    FUZZ_REQUIRE(record::FlagSets(record::FlagSetsText(*flags), error) == flags);
+  if (const auto flags = sysop_text::ReadFlagList(text, error))
+    FUZZ_REQUIRE(sysop_text::ReadFlagList(sysop_text::FlagListText(*flags), error) == flags);
   return 0;
 }

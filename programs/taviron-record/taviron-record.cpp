@@ -13,6 +13,7 @@
 
 #include "layers/command_line/command_line.h"
 #include "layers/door_files/door_dir.h"
+#include "layers/sysop_text/flag_list.h"
 #include "programs/taviron-record/record_fields.h"
 
 namespace {
@@ -128,7 +129,7 @@ std::optional<door_files::HostCall> CallFromOptions(const cl::CommandLine& line,
       if (!text) return std::nullopt;
       (name == "name" ? call.userName : name == "city" ? call.city : call.sysopName) = *text;
     } else if (name == "flags") {
-      const auto flags = record::FlagSets(option.value, error);
+      const auto flags = taviron::sysop_text::ReadFlagList(option.value, error);
       if (!flags) {
         error = "--flags: " + error;
         return std::nullopt;
