@@ -9,19 +9,19 @@
 namespace taviron::command_line {
 namespace {
 
-// getopt_long reports a long option by this value plus its index in the specs.
+// getopt_long reports a long option by this value plus its index in the rules.
 constexpr int kLongBase = 0x100;
 
-std::string Spelled(const OptionSpec& spec) {
-  return std::string("--") + spec.name;
+std::string Spelled(const OptionRule& rule) {
+  return std::string("--") + rule.name;
 }
 
 // How many long names `given` ("--li") is the start of.
-int Abbreviates(std::string_view given, std::span<const OptionSpec> specs) {
+int Abbreviates(std::string_view given, std::span<const OptionRule> rules) {
   if (!given.starts_with("--") || given.size() == 2) return 0;
   int count = 0;
-  for (const OptionSpec& spec : specs)
-    if (std::string_view(spec.name).starts_with(given.substr(2))) ++count;
+  for (const OptionRule& rule : rules)
+    if (std::string_view(rule.name).starts_with(given.substr(2))) ++count;
   return count;
 }
 
@@ -34,18 +34,18 @@ bool CommandLine::Has(std::string_view name) const {
 }
 
 std::optional<CommandLine> Parse(const std::vector<std::string>& args,
-                                 std::span<const OptionSpec> specs, std::string& error) {
+                                 std::span<const OptionRule> rules, std::string& error) {
   // "-" first: operands come back in their place, as value 1, whatever
   // POSIXLY_CORRECT says; ":" next: a missing value is told apart, and
   // getopt itself prints nothing.
   std::string letters = "-:";
   std::vector<option> table;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const int hasArg = specs[i].takes == Takes::Value ? required_argument : no_argument;
-    table.push_back({specs[i].name, hasArg, nullptr, kLongBase + static_cast<int>(i)});
-    if (specs[i].letter != 0) {
-      letters += specs[i].letter;
-      if (specs[i].takes == Takes::Value) letters += ':';
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const int hasArg = rules[i].takes == Takes::Value ? required_argument : no_argument;
+    table.push_back({rules[i].name, hasArg, nullptr, kLongBase + static_cast<int>(i)});
+    if (rules[i].letter != 0) {
+      letters += rules[i].letter;
+      if (rules[i].takes == Takes::Value) letters += ':';
     }
   }
   table.push_back({nullptr, 0, nullptr, 0});
@@ -57,10 +57,10 @@ std::optional<CommandLine> Parse(const std::vector<std::string>& args,
   argv.push_back(nullptr);
   const int argc = static_cast<int>(words.size());
 
-  const auto specOf = [&](int value) -> const OptionSpec* {
-    if (value >= kLongBase) return &specs[static_cast<std::size_t>(value - kLongBase)];
-    for (const OptionSpec& spec : specs)
-      if (value != 0 && spec.letter == value) return &spec;
+  const auto ruleOf = [&](int value) -> const OptionRule* {
+    if (value >= kLongBase) return &rules[static_cast<std::size_t>(value - kLongBase)];
+    for (const OptionRule& rule : rules)
+      if (value != 0 && rule.letter == value) return &rule;
     return nullptr;
   };
 
@@ -72,24 +72,24 @@ std::optional<CommandLine> Parse(const std::vector<std::string>& args,
     if (got == 1) {
       line.operands.emplace_back(optarg);
     } else if (got == ':') {
-      const OptionSpec* spec = specOf(optopt);
-      error = (spec ? Spelled(*spec) : std::string(words[static_cast<std::size_t>(optind - 1)])) +
+      const OptionRule* rule = ruleOf(optopt);
+      error = (rule ? Spelled(*rule) : std::string(words[static_cast<std::size_t>(optind - 1)])) +
               " needs a value";
       return std::nullopt;
     } else if (got == '?') {
-      const OptionSpec* spec = specOf(optopt);
-      if (spec != nullptr && optopt >= kLongBase) {
-        error = Spelled(*spec) + " takes no value";
+      const OptionRule* rule = ruleOf(optopt);
+      if (rule != nullptr && optopt >= kLongBase) {
+        error = Spelled(*rule) + " takes no value";
       } else if (optopt != 0) {
         error = std::string("unknown option -") + static_cast<char>(optopt);
       } else {
         std::string given = words[static_cast<std::size_t>(optind - 1)];
         given = given.substr(0, given.find('='));
-        error = (Abbreviates(given, specs) > 1 ? "ambiguous option " : "unknown option ") + given;
+        error = (Abbreviates(given, rules) > 1 ? "ambiguous option " : "unknown option ") + given;
       }
       return std::nullopt;
-    } else if (const OptionSpec* spec = specOf(got)) {
-      line.options.push_back({spec->name, optarg ? std::string(optarg) : std::string()});
+    } else if (const OptionRule* rule = ruleOf(got)) {
+      line.options.push_back({rule->name, optarg ? std::string(optarg) : std::string()});
     }
   }
   for (int i = optind; i < argc; ++i) line.operands.push_back(words[static_cast<std::size_t>(i)]);

@@ -14,18 +14,20 @@ namespace taviron::command_line {
 
 enum class Takes { Nothing, Value };
 
-struct OptionSpec {
+struct OptionRule {
   const char* name;  // the long name, without "--"
   Takes takes = Takes::Nothing;
   char letter = 0;  // a one-letter form ("-h"), or 0 for none
 };
+// The old name, until bimodem, taviron-record and taviron-areas spell the new one.
+using OptionSpec = OptionRule;
 
 // Every program answers these two.
-inline constexpr OptionSpec kHelpOption{"help", Takes::Nothing, 'h'};
-inline constexpr OptionSpec kVersionOption{"version", Takes::Nothing};
+inline constexpr OptionRule kHelpOption{"help", Takes::Nothing, 'h'};
+inline constexpr OptionRule kVersionOption{"version", Takes::Nothing};
 
 struct GivenOption {
-  std::string name;   // the spec's long name, also when the letter or an abbreviation was given
+  std::string name;   // the rule's long name, also when the letter or an abbreviation was given
   std::string value;  // empty for an option that takes nothing
 };
 
@@ -37,10 +39,10 @@ struct CommandLine {
 };
 
 // Reads `args` (argv without the program's name). Nothing, with `error`
-// naming the option, for an option not in `specs`, one without its value, or
+// naming the option, for an option not in `rules`, one without its value, or
 // a value given to an option that takes none.
 std::optional<CommandLine> Parse(const std::vector<std::string>& args,
-                                 std::span<const OptionSpec> specs, std::string& error);
+                                 std::span<const OptionRule> rules, std::string& error);
 
 // `text` as a whole number from `min` to `max`, digits only.
 std::optional<long> WholeNumber(std::string_view text, long min, long max);

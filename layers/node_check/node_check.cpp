@@ -16,7 +16,7 @@
 
 #include "layers/node_check/node_parts.h"
 #include "layers/platform/linux/files/linux_files.h"
-#include "layers/platform/linux/process/linux_shell.h"
+#include "layers/platform/linux/shell/linux_shell.h"
 #include "layers/platform/trim.h"
 
 namespace taviron::node_check {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,9 +23,19 @@ class DosPathResolver {
  public:
   explicit DosPathResolver(std::string workingDirectory);
   std::string Resolve(std::string_view dosPath) const;
+  // The host path of `dosPath` with each component spelled as given, looked
+  // up nowhere; nothing for a path with a "." or ".." component. Where a file
+  // opens at that path, every component exists as spelled, and Resolve would
+  // give the same path: a file is opened there first and resolved only when
+  // that fails.
+  std::optional<std::string> AsSpelled(std::string_view dosPath) const;
   const std::string& WorkingDirectory() const { return workingDirectory_; }
 
  private:
+  // Resolve when `probe`, else AsSpelled's path (false in `plain` when a
+  // component is "." or "..").
+  std::string Build(std::string_view dosPath, bool probe, bool& plain) const;
+
   std::string workingDirectory_;
   std::shared_ptr<DirectoryListings> listings_;
 };

@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <fstream>
 #include <sstream>
 
+#include "layers/process/poll_timeout.h"
 #include "layers/process/terminal_handover.h"
 
 namespace taviron::process {
@@ -22,14 +22,9 @@ namespace {
 // How long processes may take to be reaped after SIGKILL before the run
 // gives up on them.
 constexpr std::chrono::milliseconds kReapGrace{2000};
-// An orphan adopted by this process is announced by nothing: while any may
-// come, the stop looks again this often.
+// How often a wait looks again when nothing it polls would wake it at the
+// end it waits for (see its two uses).
 constexpr int kLookAgainMs = 100;
-
-int MillisecondsUntil(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-  return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
-}
 
 // This process's children as the kernel lists them.
 std::vector<pid_t> Children() {
@@ -163,6 +158,9 @@ WaitEnd ChildProcess::Wait(const WaitWatch& watch) {
   for (;;) {
     if (Ended()) return WaitEnd::Ended;
     int timeout = watch.deadline ? MillisecondsUntil(*watch.deadline) : -1;
+    // Without a pidfd (pidfd_open refused, as on kernels before 5.3) nothing
+    // polled becomes ready when the program ends, and no SIGCHLD is caught
+    // for it, so the wait checks with waitid every kLookAgainMs instead.
     if (pidfd_ < 0) timeout = timeout < 0 ? kLookAgainMs : std::min(timeout, kLookAgainMs);
     const int ready = ::poll(watched.data(), watched.size(), timeout);
     if (ready < 0 && errno != EINTR) return WaitEnd::TimedOut;
@@ -258,6 +256,11 @@ int ChildProcess::Stop(const Escalation& steps, int drain) {
     SignalRun(plan[step].signo, signalled);
     const Clock::time_point next = step + 1 < plan.size() ? start + plan[step + 1].after : giveUp;
     int timeout = MillisecondsUntil(next);
+    // The pidfd announces only the program's own end. Orphans this process
+    // adopted, and members of the program's group once the program itself is
+    // reaped, end without anything polled becoming ready (and so does the
+    // program when there is no pidfd), so the stop checks again every
+    // kLookAgainMs instead of sleeping until the escalation's next step.
     if (adopted_ || reaped_ || pidfd_ < 0) timeout = std::min(timeout, kLookAgainMs);
     pollfd watched[2] = {{reaped_ ? -1 : pidfd_, POLLIN, 0}, {drain, POLLIN, 0}};
     if (::poll(watched, 2, timeout) > 0 && (watched[1].revents & (POLLIN | POLLHUP | POLLERR)))

@@ -28,7 +28,7 @@ enum class Grouping {
   OwnSession,  // a session and group of its own, without a controlling terminal
 };
 
-struct ChildSpec {
+struct ChildSetup {
   std::string program;            // run by execvp: without a slash, searched in PATH
   std::vector<std::string> argv;  // argv[0] included
   std::string directory;          // the working directory; empty keeps the parent's
@@ -53,6 +53,8 @@ struct ChildSpec {
   // Every other descriptor of the parent is closed in the program.
   std::vector<int> passedDescriptors;
 };
+// The old name, until bimodem spells the new one.
+using ChildSpec = ChildSetup;
 
 // How a run is stopped: `first`, then SIGTERM `terminateAfter` later, then
 // SIGKILL `killAfter` after that. A step whose signal is the one before it
@@ -90,9 +92,9 @@ struct WaitWatch {
 class ChildProcess {
  public:
   ChildProcess() = default;
-  // Starts `spec`; an empty owner, with `error` set, when fork failed. A
+  // Starts `setup`; an empty owner, with `error` set, when fork failed. A
   // program that cannot be executed ends at once with exit status 127.
-  static ChildProcess Start(const ChildSpec& spec, std::string& error);
+  static ChildProcess Start(const ChildSetup& setup, std::string& error);
   // A program still running is stopped with the escalation set for it (by
   // default the hang-up one) and everything it started is reaped.
   ~ChildProcess();

@@ -19,41 +19,41 @@ namespace taviron::process {
 
 namespace {
 
-// The environment the child gets: the parent's, with the spec's settings
+// The environment the child gets: the parent's, with the setup's settings
 // put in place of any of the same name.
-std::vector<std::string> ChildEnvironment(const ChildSpec& spec) {
+std::vector<std::string> ChildEnvironment(const ChildSetup& setup) {
   std::vector<std::string> settings;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view setting = *entry;
     bool replaced = false;
-    for (const auto& [name, value] : spec.environment) {
+    for (const auto& [name, value] : setup.environment) {
       replaced = replaced || (setting.size() > name.size() && setting.starts_with(name) &&
                               setting[name.size()] == '=');
     }
     if (!replaced) settings.emplace_back(setting);
   }
-  for (const auto& [name, value] : spec.environment) settings.push_back(name + "=" + value);
+  for (const auto& [name, value] : setup.environment) settings.push_back(name + "=" + value);
   return settings;
 }
 
 // In the child: its group, its descriptors and its signals as a freshly
 // started program has them, then the program.
-// `passOn` is the child's own copy of the spec's passed descriptors.
-[[noreturn]] void BecomeProgram(const ChildSpec& spec, char* const* argv, char* const* envp,
+// `passOn` is the child's own copy of the setup's passed descriptors.
+[[noreturn]] void BecomeProgram(const ChildSetup& setup, char* const* argv, char* const* envp,
                                 const int (&stdio)[3], std::span<int> passOn, int nullDevice,
                                 int terminal, pid_t parent) {
-  if (spec.grouping == Grouping::OwnGroup) ::setpgid(0, 0);
-  if (spec.grouping == Grouping::OwnSession) ::setsid();
-  if (terminal >= 0 && spec.grouping == Grouping::OwnGroup) GiveTerminal(terminal, ::getpid());
+  if (setup.grouping == Grouping::OwnGroup) ::setpgid(0, 0);
+  if (setup.grouping == Grouping::OwnSession) ::setsid();
+  if (terminal >= 0 && setup.grouping == Grouping::OwnGroup) GiveTerminal(terminal, ::getpid());
   for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTTOU, SIGCHLD})
     ::signal(signo, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (spec.parentDeathSignal != 0) {
-    ::prctl(PR_SET_PDEATHSIG, spec.parentDeathSignal);
+  if (setup.parentDeathSignal != 0) {
+    ::prctl(PR_SET_PDEATHSIG, setup.parentDeathSignal);
     // The parent may have died before the request was made.
-    if (::getppid() != parent) ::raise(spec.parentDeathSignal);
+    if (::getppid() != parent) ::raise(setup.parentDeathSignal);
   }
   // Copied above every place they go first, so that a source that is
   // itself one of those places is not overwritten before it is used.
@@ -78,34 +78,34 @@ std::vector<std::string> ChildEnvironment(const ChildSpec& spec) {
   }
   // Nothing else of the parent's reaches the program.
   ::close_range(static_cast<unsigned>(above), ~0U, 0);
-  if (!spec.directory.empty() && ::chdir(spec.directory.c_str()) != 0) ::_exit(127);
-  ::execvpe(spec.program.c_str(), argv, envp);
+  if (!setup.directory.empty() && ::chdir(setup.directory.c_str()) != 0) ::_exit(127);
+  ::execvpe(setup.program.c_str(), argv, envp);
   ::_exit(127);
 }
 
 }  // namespace
 
-ChildProcess ChildProcess::Start(const ChildSpec& spec, std::string& error) {
+ChildProcess ChildProcess::Start(const ChildSetup& setup, std::string& error) {
   std::vector<char*> argv;
-  for (const std::string& word : spec.argv) argv.push_back(const_cast<char*>(word.c_str()));
+  for (const std::string& word : setup.argv) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> settings;
   std::vector<char*> envp;
-  if (!spec.environment.empty()) {
-    settings = ChildEnvironment(spec);
+  if (!setup.environment.empty()) {
+    settings = ChildEnvironment(setup);
     for (std::string& setting : settings) envp.push_back(setting.data());
     envp.push_back(nullptr);
   }
-  const int stdio[3] = {spec.standardInput, spec.standardOutput, spec.standardError};
-  std::vector<int> passOn = spec.passedDescriptors;
+  const int stdio[3] = {setup.standardInput, setup.standardOutput, setup.standardError};
+  std::vector<int> passOn = setup.passedDescriptors;
   const int nullDevice = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  const int terminal = spec.takeTerminal ? ForegroundTerminal() : -1;
-  if (spec.adoptOrphans) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  const int terminal = setup.takeTerminal ? ForegroundTerminal() : -1;
+  if (setup.adoptOrphans) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    BecomeProgram(spec, argv.data(), envp.empty() ? environ : envp.data(), stdio, passOn,
+    BecomeProgram(setup, argv.data(), envp.empty() ? environ : envp.data(), stdio, passOn,
                   nullDevice, terminal, parent);
   }
   const int forkError = errno;
@@ -118,11 +118,11 @@ ChildProcess ChildProcess::Start(const ChildSpec& spec, std::string& error) {
   }
   child.pid_ = pid;
   child.done_ = false;
-  child.grouping_ = spec.grouping;
-  child.adopted_ = spec.adoptOrphans;
+  child.grouping_ = setup.grouping;
+  child.adopted_ = setup.adoptOrphans;
   // As the child does: whichever comes first.
-  if (spec.grouping == Grouping::OwnGroup) ::setpgid(pid, pid);
-  if (terminal >= 0 && spec.grouping == Grouping::OwnGroup) {
+  if (setup.grouping == Grouping::OwnGroup) ::setpgid(pid, pid);
+  if (terminal >= 0 && setup.grouping == Grouping::OwnGroup) {
     GiveTerminal(terminal, pid);
     child.terminal_ = terminal;
   } else if (terminal >= 0) {

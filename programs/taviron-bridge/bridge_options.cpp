@@ -43,7 +43,7 @@ const char kBridgeHelp[] =
 std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& args,
                                                 std::string& error) {
   namespace cl = taviron::command_line;
-  static constexpr cl::OptionSpec kSpecs[] = {{"dropfile", cl::Takes::Value},
+  static constexpr cl::OptionRule kRules[] = {{"dropfile", cl::Takes::Value},
                                               {"socket", cl::Takes::Value},
                                               {"connect", cl::Takes::Value},
                                               {"host-ratios", cl::Takes::Nothing},
@@ -51,7 +51,7 @@ std::optional<BridgeOptions> ParseBridgeOptions(const std::vector<std::string>& 
                                               {"charset", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
-  const auto line = cl::Parse(args, kSpecs, error);
+  const auto line = cl::Parse(args, kRules, error);
   if (!line) return std::nullopt;
   BridgeOptions options;
   options.help = line->Has("help");

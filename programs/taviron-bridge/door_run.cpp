@@ -49,21 +49,21 @@ bool IsSocket(int fd) {
 process::ChildProcess StartDoor(const std::string& doorDir, const std::string& program,
                                 bool nullStdio, telnet::DoorLogChannel& doorLog,
                                 std::string& error) {
-  process::ChildSpec spec;
-  spec.program = program;
-  spec.argv = {"taviron"};
-  spec.directory = doorDir;
-  spec.grouping = process::Grouping::Shared;
+  process::ChildSetup setup;
+  setup.program = program;
+  setup.argv = {"taviron"};
+  setup.directory = doorDir;
+  setup.grouping = process::Grouping::Shared;
   const int stdio = nullStdio ? process::kNullDevice : process::kSameAsParent;
-  spec.standardInput = spec.standardOutput = stdio;
-  spec.standardError = process::kSameAsParent;
-  spec.parentDeathSignal = SIGHUP;
-  spec.adoptOrphans = true;
+  setup.standardInput = setup.standardOutput = stdio;
+  setup.standardError = process::kSameAsParent;
+  setup.parentDeathSignal = SIGHUP;
+  setup.adoptOrphans = true;
   if (doorLog.WriteEnd() >= 0) {
-    spec.passedDescriptors = {doorLog.WriteEnd()};
-    spec.environment = doorLog.ChildEnvironment();
+    setup.passedDescriptors = {doorLog.WriteEnd()};
+    setup.environment = doorLog.ChildEnvironment();
   }
-  process::ChildProcess door = process::ChildProcess::Start(spec, error);
+  process::ChildProcess door = process::ChildProcess::Start(setup, error);
   doorLog.CloseWriteEnd();
   return door;
 }

@@ -103,15 +103,15 @@ class TerminalMode {
 // Runs an lrzsz program with its standard input and output on the line and
 // its messages on this terminal; its exit code.
 int RunOnLine(int line, const std::vector<std::string>& arguments, const fs::path& directory) {
-  taviron::process::ChildSpec spec;
-  spec.program = arguments.front();
-  spec.argv = arguments;
-  spec.directory = directory.string();
-  spec.standardInput = spec.standardOutput = line;
-  spec.standardError = taviron::process::kSameAsParent;
-  spec.grouping = taviron::process::Grouping::Shared;
+  taviron::process::ChildSetup setup;
+  setup.program = arguments.front();
+  setup.argv = arguments;
+  setup.directory = directory.string();
+  setup.standardInput = setup.standardOutput = line;
+  setup.standardError = taviron::process::kSameAsParent;
+  setup.grouping = taviron::process::Grouping::Shared;
   std::string error;
-  taviron::process::ChildProcess program = taviron::process::ChildProcess::Start(spec, error);
+  taviron::process::ChildProcess program = taviron::process::ChildProcess::Start(setup, error);
   if (!program.Started()) return -1;
   return taviron::process::ExitCode(program.WaitForExit());
 }
@@ -139,12 +139,12 @@ constexpr char kHelp[] =
 
 int main(int argc, char** argv) {
   namespace cl = taviron::command_line;
-  static constexpr cl::OptionSpec kSpecs[] = {{"downloads", cl::Takes::Value},
+  static constexpr cl::OptionRule kRules[] = {{"downloads", cl::Takes::Value},
                                               {"uploads", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
   std::string error;
-  const auto given = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  const auto given = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kRules, error);
   if (!given) return cl::RefuseCommandLine(kProgram, error, kUsage);
   if (given->Has("help")) {
     std::fputs(kUsage, stdout);

@@ -30,12 +30,12 @@ constexpr char kHelp[] =
 int main(int argc, char** argv) {
   namespace cl = taviron::command_line;
   namespace nc = taviron::node_check;
-  static constexpr cl::OptionSpec kSpecs[] = {{"per-call", cl::Takes::Nothing},
+  static constexpr cl::OptionRule kRules[] = {{"per-call", cl::Takes::Nothing},
                                               {"quiet", cl::Takes::Nothing},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
   std::string error;
-  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kRules, error);
   if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
   if (line->Has("help")) {
     std::cout << kUsage << kHelp;

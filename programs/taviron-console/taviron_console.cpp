@@ -156,10 +156,10 @@ int Attach(const std::string& directory, bool wait) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static constexpr cl::OptionSpec kSpecs[] = {
+  static constexpr cl::OptionRule kRules[] = {
       {"wait", cl::Takes::Nothing}, cl::kHelpOption, cl::kVersionOption};
   std::string error;
-  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kRules, error);
   if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
   if (line->Has("help")) {
     std::fputs(kUsage, stdout);

@@ -286,14 +286,14 @@ constexpr long kMaxNode = 255;
 
 int main(int argc, char** argv) {
   namespace cl = taviron::command_line;
-  static constexpr cl::OptionSpec kSpecs[] = {{"local", cl::Takes::Nothing},
+  static constexpr cl::OptionRule kRules[] = {{"local", cl::Takes::Nothing},
                                               {"remote", cl::Takes::Nothing},
                                               {"node", cl::Takes::Value},
                                               {"bimodem", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
   std::string error;
-  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kRules, error);
   if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
   if (line->Has("help")) {
     std::fputs(kUsage, stdout);

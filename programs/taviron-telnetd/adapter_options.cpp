@@ -16,7 +16,7 @@ namespace taviron::telnetd {
 std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string& error, bool& help,
                                              bool& version) {
   namespace cl = taviron::command_line;
-  static constexpr cl::OptionSpec kSpecs[] = {{"listen", cl::Takes::Value},
+  static constexpr cl::OptionRule kRules[] = {{"listen", cl::Takes::Value},
                                               {"web", cl::Takes::Value},
                                               {"web-origin", cl::Takes::Value},
                                               {"start", cl::Takes::Value},
@@ -26,7 +26,7 @@ std::optional<AdapterOptions> ParseArguments(int argc, char** argv, std::string&
                                               {"charset", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
-  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kRules, error);
   if (!line) return std::nullopt;
   help = line->Has("help");
   version = line->Has("version");

@@ -147,7 +147,16 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   ::setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 
   telnet::TelnetCodec codec;
-  telnet::CallerAdaptations adaptations(options.charset);
+  // The web page is an xterm.js terminal that shows code page 437 itself:
+  // its line gets the adaptations of the xterm family (keys paced, DEL as
+  // BS, a home after each clear) with the door's bytes left in code page 437.
+  telnet::CallerAdaptations adaptations(telnetLayer ? options.charset
+                                                    : telnet::CharsetChoice::Cp437);
+  if (!telnetLayer) {
+    std::string toPage;
+    adaptations.TerminalTypeKnown("xterm", Clock::now(), toPage);
+    telnet::SendAll(out, toPage);
+  }
   if (telnetLayer) {
     std::string greeting;
     codec.Greet(greeting);
@@ -182,12 +191,10 @@ int ServeCall(int in, int out, const std::string& peer, const AdapterOptions& op
   bool callerGone = false;
   bool doorEnded = false;
   for (;;) {
-    // A web line's page is no telnet terminal: the relay's adaptations
-    // are for telnet callers.
     const telnet::RelayEnd end =
         telnet::RelayLine({caller.In(), caller.Out(), line->master, signals.Descriptor(),
                            doorLog.ReadEnd(), [&] { return doorLog.Forward(); }},
-                          telnetLayer ? &codec : nullptr, telnetLayer ? &adaptations : nullptr);
+                          telnetLayer ? &codec : nullptr, &adaptations);
     if (end == telnet::RelayEnd::CallerClosed) {
       callerGone = true;
       break;

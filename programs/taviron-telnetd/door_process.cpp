@@ -18,15 +18,15 @@ std::optional<int> RunStartCommand(const std::string& command, const std::string
                                    std::chrono::seconds limit) {
   // The caller's address is only ever an environment value, never part of
   // the command.
-  process::ChildSpec spec;
-  spec.program = "/bin/sh";
-  spec.argv = {"sh", "-c", command};
-  spec.directory = directory;
-  spec.standardOutput = spec.standardError = outputFd >= 0 ? outputFd : process::kNullDevice;
-  spec.adoptOrphans = true;
-  spec.environment = {{"TAVIRON_NODE", std::to_string(node)}, {"TAVIRON_PEER", peer}};
+  process::ChildSetup setup;
+  setup.program = "/bin/sh";
+  setup.argv = {"sh", "-c", command};
+  setup.directory = directory;
+  setup.standardOutput = setup.standardError = outputFd >= 0 ? outputFd : process::kNullDevice;
+  setup.adoptOrphans = true;
+  setup.environment = {{"TAVIRON_NODE", std::to_string(node)}, {"TAVIRON_PEER", peer}};
   std::string error;
-  process::ChildProcess run = process::ChildProcess::Start(spec, error);
+  process::ChildProcess run = process::ChildProcess::Start(setup, error);
   if (!run.Started()) return -1;
   run.SetEscalation(kStartCommandStop);
   const process::WaitEnd end = run.Wait({.deadline = process::Clock::now() + limit});
@@ -39,18 +39,18 @@ std::optional<int> RunStartCommand(const std::string& command, const std::string
 
 process::ChildProcess StartDoor(const std::string& door, const std::string& directory,
                                 const telnet::DoorLogChannel& doorLog, std::string& error) {
-  process::ChildSpec spec;
-  spec.program = door;
-  spec.argv = {door};
-  spec.directory = directory;
-  spec.grouping = process::Grouping::OwnSession;
-  spec.parentDeathSignal = SIGHUP;
-  spec.adoptOrphans = true;
+  process::ChildSetup setup;
+  setup.program = door;
+  setup.argv = {door};
+  setup.directory = directory;
+  setup.grouping = process::Grouping::OwnSession;
+  setup.parentDeathSignal = SIGHUP;
+  setup.adoptOrphans = true;
   if (doorLog.WriteEnd() >= 0) {
-    spec.passedDescriptors = {doorLog.WriteEnd()};
-    spec.environment = doorLog.ChildEnvironment();
+    setup.passedDescriptors = {doorLog.WriteEnd()};
+    setup.environment = doorLog.ChildEnvironment();
   }
-  return process::ChildProcess::Start(spec, error);
+  return process::ChildProcess::Start(setup, error);
 }
 
 }  // namespace taviron::telnetd

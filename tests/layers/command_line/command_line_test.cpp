@@ -9,12 +9,12 @@
 namespace {
 
 using taviron::command_line::CommandLine;
-using taviron::command_line::OptionSpec;
+using taviron::command_line::OptionRule;
 using taviron::command_line::Parse;
 using taviron::command_line::Takes;
 using taviron::command_line::WholeNumber;
 
-const std::array<OptionSpec, 5> kSpecs = {{
+const std::array<OptionRule, 5> kRules = {{
     {"listen", Takes::Value},
     {"line", Takes::Value},
     {"start", Takes::Value, 's'},
@@ -25,7 +25,7 @@ const std::array<OptionSpec, 5> kSpecs = {{
 // The options as "name=value" and the operands, in order, or "error: ...".
 std::string Read(const std::vector<std::string>& args) {
   std::string error;
-  const std::optional<CommandLine> line = Parse(args, kSpecs, error);
+  const std::optional<CommandLine> line = Parse(args, kRules, error);
   if (!line) return "error: " + error;
   std::string text;
   for (const auto& option : line->options) text += option.name + "=" + option.value + " ";

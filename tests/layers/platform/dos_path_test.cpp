@@ -81,6 +81,30 @@ TEST_F(DosPathTree, ResolvesPathsAgainstTheDisk) {
   for (const Case& c : cases) EXPECT_EQ(resolver.Resolve(c.dos), c.host) << c.dos;
 }
 
+// The path as spelled, which files are opened at first: wherever it exists
+// it is the path the resolver gives, and a path with "." or ".." has none.
+TEST_F(DosPathTree, APathAsSpelledThatExistsIsTheResolvedOne) {
+  const DosPathResolver resolver(Host("work"));
+  int existing = 0;
+  for (const char* dos :
+       {"C:\\BBS\\EXITINFO.BBS", "C:\\BBS\\ExitInfo.bbs", "c:/bbs/exitinfo.BBS", "C:\\BBS\\FILES\\",
+        "C:\\\\BBS//FILES\\\\", "C:", "e:\\Games", "C:\\BBS\\TRLIST.TMP", "Local.TXT", "BOTH.TXT",
+        "Both.txt", "both.txt", "Mixed.txt", "Z:\\BBS", "\\", "", "Sub"}) {
+    const std::optional<std::string> spelled = resolver.AsSpelled(dos);
+    ASSERT_TRUE(spelled.has_value()) << dos;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(*spelled, error))) continue;
+    ++existing;
+    EXPECT_EQ(*spelled, resolver.Resolve(dos)) << dos;
+  }
+  EXPECT_GE(existing, 10);
+  for (const char* dos :
+       {"C:\\BBS\\.\\EXITINFO.BBS", "C:\\BBS\\FILES\\..\\ExitInfo.bbs", "..\\cdrive"}) {
+    EXPECT_FALSE(resolver.AsSpelled(dos).has_value()) << dos;
+  }
+  EXPECT_EQ(resolver.AsSpelled("C:\\BBS\\ExitInfo.bbs"), Host("work/drive_c/BBS/ExitInfo.bbs"));
+}
+
 // Spellings that need a listing of the directory follow every change to it:
 // at once after the directory was made, and after it has settled (when its
 // listing is kept between lookups).

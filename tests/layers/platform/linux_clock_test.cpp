@@ -1,7 +1,7 @@
 // The clock's waits: what ends them (a key, a line byte, a signal, the
 // time-out), that they leave keys in place, and that they show the screen
 // first.
-#include "layers/platform/linux/linux_clock.h"
+#include "layers/platform/linux/clock/linux_clock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 
 #include "layers/platform/fake/fake_machine.h"
 #include "layers/platform/linux/line/linux_serial.h"
-#include "layers/platform/linux/process/linux_signals.h"
+#include "layers/platform/linux/signals/linux_signals.h"
 #include "tests/support/temp_dir.h"
 
 namespace taviron::platform::linux_host {

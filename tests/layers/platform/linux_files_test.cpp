@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A working directory whose drive_c names a directory beside it.
-class HostFiles : public ::testing::Test {
+class MappedDriveC : public ::testing::Test {
  protected:
   void SetUp() override {
     temp_ = std::make_unique<fixtures::TempDir>("files");
@@ -72,7 +72,7 @@ class HostFiles : public ::testing::Test {
   std::unique_ptr<LinuxFileSystem> files_;
 };
 
-TEST_F(HostFiles, TextLinesEndAtCrLfOrLf) {
+TEST_F(MappedDriveC, TextLinesEndAtCrLfOrLf) {
   using Lines_ = std::vector<std::string>;
   struct Case {
     std::string bytes;
@@ -93,7 +93,7 @@ TEST_F(HostFiles, TextLinesEndAtCrLfOrLf) {
   }
 }
 
-TEST_F(HostFiles, LongLinesAndLineEndsSplitAcrossReads) {
+TEST_F(MappedDriveC, LongLinesAndLineEndsSplitAcrossReads) {
   // Line ends placed around 64 KiB, where a buffered reader refills.
   const std::string first(65535, 'a');
   const std::string second(300000, 'b');
@@ -101,7 +101,7 @@ TEST_F(HostFiles, LongLinesAndLineEndsSplitAcrossReads) {
   EXPECT_EQ(Lines("C:\\BBS\\LONG.TXT"), (std::vector<std::string>{first, second, "end"}));
 }
 
-TEST_F(HostFiles, SkippedLinesEndWhereReadLinesDo) {
+TEST_F(MappedDriveC, SkippedLinesEndWhereReadLinesDo) {
   // Skipped lines straddle the refills at 64 KiB (the first one between its
   // CR and LF); the last line has no end.
   const std::string first(65535, 'a');
@@ -119,7 +119,7 @@ TEST_F(HostFiles, SkippedLinesEndWhereReadLinesDo) {
   EXPECT_FALSE(reader->ReadLineView(line));
 }
 
-TEST_F(HostFiles, ReadsAMillionLines) {
+TEST_F(MappedDriveC, ReadsAMillionLines) {
   std::string log;
   for (int i = 0; i < 1000000; ++i) log += "  S  line " + std::to_string(i) + "\r\n";
   Put("Bbs/BIG.LOG", log);
@@ -135,7 +135,7 @@ TEST_F(HostFiles, ReadsAMillionLines) {
   EXPECT_EQ(last, "  S  line 999999");
 }
 
-TEST_F(HostFiles, ExistsForEveryKindOfEntry) {
+TEST_F(MappedDriveC, ExistsForEveryKindOfEntry) {
   Put("Bbs/FILE.TXT", "x");
   Put("Bbs/LOCKED.TXT", "x");
   fs::permissions(root_ / "c" / "Bbs" / "LOCKED.TXT", fs::perms::none);
@@ -148,7 +148,7 @@ TEST_F(HostFiles, ExistsForEveryKindOfEntry) {
   EXPECT_FALSE(files_->Exists("C:\\NOSUCH\\FILE.TXT"));
 }
 
-TEST_F(HostFiles, BytesAreReadAndPatchedInPlace) {
+TEST_F(MappedDriveC, BytesAreReadAndPatchedInPlace) {
   Put("Bbs/EXITINFO.BBS", "0123456789");
 
   auto reader = files_->OpenBytes("C:\\BBS\\EXITINFO.BBS", false);
@@ -180,7 +180,7 @@ TEST_F(HostFiles, BytesAreReadAndPatchedInPlace) {
 
 // A stamp is given only once the file's times have settled, the same for
 // every opening while the file stays, and withheld again after a change.
-TEST_F(HostFiles, StampsOfSettledFilesOnly) {
+TEST_F(MappedDriveC, StampsOfSettledFilesOnly) {
   Put("Bbs/FLSEARCH.BBS", "areas");
   const auto stampOf = [&] { return files_->OpenBytes("C:\\BBS\\FLSEARCH.BBS", false)->Stamp(); };
   EXPECT_FALSE(stampOf().has_value()) << "just written";
@@ -193,7 +193,7 @@ TEST_F(HostFiles, StampsOfSettledFilesOnly) {
   EXPECT_FALSE(stampOf().has_value()) << "changed: too fresh to vouch for";
 }
 
-TEST_F(HostFiles, WholeFilesLengthsAndRemoval) {
+TEST_F(MappedDriveC, WholeFilesLengthsAndRemoval) {
   Put("Bbs/TRLIST.TMP", "an older and much longer list\r\n");
   EXPECT_TRUE(files_->WriteTextFile("C:\\BBS\\trlist.tmp", "A.ZIP\r\n"));
   EXPECT_EQ(Get("Bbs/TRLIST.TMP"), "A.ZIP\r\n");  // replaced, spelling on disk kept
@@ -217,7 +217,7 @@ TEST_F(HostFiles, WholeFilesLengthsAndRemoval) {
 
 // What a failed open or write tried, as the sysop's log names it: the Linux
 // path the DOS path resolved to and the system's reason.
-TEST_F(HostFiles, AFailureNamesTheLinuxPathAndTheReason) {
+TEST_F(MappedDriveC, AFailureNamesTheLinuxPathAndTheReason) {
   const std::string drive = (root_ / "work" / "drive_c").string();
   fs::create_directories(root_ / "c" / "Bbs" / "Dir.bbs");
   struct Case {
@@ -245,7 +245,7 @@ TEST_F(HostFiles, AFailureNamesTheLinuxPathAndTheReason) {
   }
 }
 
-TEST_F(HostFiles, CloseAllClosesFilesStillHeld) {
+TEST_F(MappedDriveC, CloseAllClosesFilesStillHeld) {
   Put("Bbs/A.TXT", "one\r\ntwo\r\n");
   const std::size_t before = OpenDescriptors();
   auto text = files_->OpenText("C:\\BBS\\A.TXT");
@@ -267,10 +267,10 @@ TEST_F(HostFiles, CloseAllClosesFilesStillHeld) {
 }
 
 // A file area's directory with everything a search must pass over.
-class HostDirSearch : public HostFiles {
+class HostDirSearch : public MappedDriveC {
  protected:
   void SetUp() override {
-    HostFiles::SetUp();
+    MappedDriveC::SetUp();
     const fs::path area = root_ / "c" / "Area";
     fs::create_directories(area / "Sub.txt");
     for (const char* name : {"b.TXT", "A.txt", "a.txt", "c.txt", ".hidden.txt", "README",

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "layers/platform/fake/fake_machine.h"
-#include "layers/platform/linux/linux_clock.h"
+#include "layers/platform/linux/clock/linux_clock.h"
 #include "tests/support/temp_dir.h"
 
 namespace taviron::platform::linux_host {

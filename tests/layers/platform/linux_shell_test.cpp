@@ -1,7 +1,7 @@
 // The command interpreter running real programs: found through DOS paths,
 // started without a shell, in the door's working directory, with the
 // terminal handed over and taken back.
-#include "layers/platform/linux/process/linux_shell.h"
+#include "layers/platform/linux/shell/linux_shell.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 #include "layers/platform/dos_path.h"
 #include "layers/platform/linux/files/linux_files.h"
 #include "layers/platform/linux/line/linux_serial.h"
-#include "layers/platform/linux/process/linux_signals.h"
+#include "layers/platform/linux/signals/linux_signals.h"
 #include "tests/support/temp_dir.h"
 
 namespace taviron::platform::linux_host {

@@ -22,9 +22,9 @@
 #include "door/app/door.h"
 #include "door/dual_console/console.h"
 #include "layers/platform/fake/fake_machine.h"
+#include "layers/platform/linux/clock/linux_clock.h"
 #include "layers/platform/linux/line/linux_serial.h"
-#include "layers/platform/linux/linux_clock.h"
-#include "layers/platform/linux/process/line_first_shell.h"
+#include "layers/platform/linux/shell/line_first_shell.h"
 #include "tests/support/area_fixtures.h"
 #include "tests/support/bbs_fixtures.h"
 #include "tests/support/transfer_fixtures.h"
@@ -38,7 +38,7 @@ using std::chrono::steady_clock;
 constexpr const char* kRequest = "COM1:2400,N,8,1,rs,ds,RB5000";
 
 // The Linux line, with every write() it makes to the device recorded.
-class SpyLine : public LinuxSerialLine {
+class WriteRecordingLine : public LinuxSerialLine {
  public:
   using LinuxSerialLine::LinuxSerialLine;
   std::vector<std::string> writes;  // the bytes each write() handed over
@@ -59,7 +59,7 @@ class SpyLine : public LinuxSerialLine {
 // the fake line, which the fake clock's script fills.
 class TeeLine : public SerialLine {
  public:
-  TeeLine(fake::FakeSerialLine& fake, SpyLine& spy) : fake_(fake), spy_(spy) {}
+  TeeLine(fake::FakeSerialLine& fake, WriteRecordingLine& spy) : fake_(fake), spy_(spy) {}
   bool Open(std::string_view request) override { return fake_.Open(request) && spy_.Open(request); }
   void Send(std::string_view bytes) override {
     fake_.Send(bytes);
@@ -79,14 +79,14 @@ class TeeLine : public SerialLine {
 
  private:
   fake::FakeSerialLine& fake_;
-  SpyLine& spy_;
+  WriteRecordingLine& spy_;
 };
 
 // A pseudo-terminal whose slave is COM1 of a temporary working directory;
 // a thread plays the caller and reads everything the door sends.
-class CallerEnd {
+class PtyCaller {
  public:
-  CallerEnd() {
+  PtyCaller() {
     char name[] = "/tmp/taviron-queue-XXXXXX";
     if (::mkdtemp(name) == nullptr) std::abort();
     work_ = name;
@@ -95,7 +95,7 @@ class CallerEnd {
     fs::create_symlink(::ptsname(master_), work_ / "COM1");
     reader_ = std::thread([this] { Read(); });
   }
-  ~CallerEnd() {
+  ~PtyCaller() {
     stop_ = true;
     reader_.join();
     ::close(master_);
@@ -189,9 +189,9 @@ struct QueuedDoor {
   // A drain is no write point: only the waits (and a full queue) are.
   std::vector<std::string> ExpectedWrites() const { return QueueWrites(m.line.sent, waitMarks); }
 
-  CallerEnd caller;
+  PtyCaller caller;
   fake::FakeMachine m;
-  SpyLine spy;
+  WriteRecordingLine spy;
   TeeLine tee;
   Platform platform;
   std::vector<std::size_t> waitMarks;
@@ -311,24 +311,24 @@ TEST(TransmitQueue, EachScreenOfASessionIsOneWrite) {
 
 // The local screen as it is presented, with what the caller had received by
 // then: the caller's copy must already be on the line.
-struct RecordingView : ScreenView {
-  explicit RecordingView(CallerEnd& caller) : caller_(caller) {}
+struct CallerSnapshotView : ScreenView {
+  explicit CallerSnapshotView(PtyCaller& caller) : caller_(caller) {}
   void Present(const ScreenModel&) override { seen.push_back(caller_.ReadNow()); }
   void Suspend() override {}
   void Resume() override {}
   std::vector<std::string> seen;
 
  private:
-  CallerEnd& caller_;
+  PtyCaller& caller_;
 };
 
 TEST(TransmitQueue, NothingIsHeldBackAcrossAWait) {
-  CallerEnd caller;
+  PtyCaller caller;
   caller.StopReading();
-  SpyLine line(caller.WorkingDirectory());
+  WriteRecordingLine line(caller.WorkingDirectory());
   ASSERT_TRUE(line.Open(kRequest));
   ScreenModel screen;
-  RecordingView view(caller);
+  CallerSnapshotView view(caller);
   fake::FakeKeyboard keyboard;
   LinuxClock clock(screen, view, keyboard, -1, line);
 
@@ -342,9 +342,9 @@ TEST(TransmitQueue, NothingIsHeldBackAcrossAWait) {
 }
 
 TEST(TransmitQueue, TheQueueIsSentBeforeAnotherProgramRuns) {
-  CallerEnd caller;
+  PtyCaller caller;
   caller.StopReading();
-  SpyLine line(caller.WorkingDirectory());
+  WriteRecordingLine line(caller.WorkingDirectory());
   ASSERT_TRUE(line.Open(kRequest));
   fake::FakeCommandInterpreter programs;
   std::string onTheLine;
@@ -358,8 +358,8 @@ TEST(TransmitQueue, TheQueueIsSentBeforeAnotherProgramRuns) {
 }
 
 TEST(TransmitQueue, CloseSendsWhatIsQueued) {
-  CallerEnd caller;
-  SpyLine line(caller.WorkingDirectory());
+  PtyCaller caller;
+  WriteRecordingLine line(caller.WorkingDirectory());
   ASSERT_TRUE(line.Open(kRequest));
   line.Send("Session Ended successfully!");
   EXPECT_TRUE(line.writes.empty());

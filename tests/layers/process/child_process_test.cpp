@@ -26,10 +26,10 @@ class ProgramEnds : public ProcessTest, public ::testing::WithParamInterface<Exi
 
 // A program that ends at once, whichever way, is reaped with its status.
 TEST_P(ProgramEnds, WithItsStatus) {
-  ChildSpec spec = Script(GetParam().body);
+  ChildSetup setup = Script(GetParam().body);
   if (std::string(GetParam().body).empty())
-    spec.program = spec.argv[0] = (dir_ / "nothing").string();
-  ChildProcess child = Start(spec);
+    setup.program = setup.argv[0] = (dir_ / "nothing").string();
+  ChildProcess child = Start(setup);
   EXPECT_EQ(child.Wait({}), WaitEnd::Ended);
   EXPECT_EQ(ExitCode(child.WaitForExit()), GetParam().exitCode);
   EXPECT_TRUE(child.Done());
@@ -51,14 +51,14 @@ TEST_F(ProcessTest, TheProgramGetsItsStandardDescriptorsAndNothingElse) {
   ASSERT_EQ(::pipe(input), 0);  // without O_CLOEXEC on purpose
   const int output = ::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(output, 0);
-  ChildSpec spec = Script(
+  ChildSetup setup = Script(
       "read line\n"
       "echo \"got $line\"\n"
       "echo lost >&2\n"
       "exec sleep 1000\n");
-  spec.standardInput = input[0];
-  spec.standardOutput = output;
-  ChildProcess child = Start(spec);
+  setup.standardInput = input[0];
+  setup.standardOutput = output;
+  ChildProcess child = Start(setup);
   ASSERT_EQ(::write(input[1], "key\n", 4), 4);
   // Once sleep runs, its descriptors are the program's own.
   const std::string comm = "/proc/" + std::to_string(child.Pid()) + "/comm";
@@ -81,7 +81,7 @@ TEST_F(ProcessTest, TheProgramGetsItsStandardDescriptorsAndNothingElse) {
   ::close(output);
 }
 
-// Passed descriptors arrive as 3, 4, ... in the spec's order, whatever
+// Passed descriptors arrive as 3, 4, ... in the setup's order, whatever
 // numbers their sources have, and nothing else comes with them. A wait
 // watching one of their read ends returns when the program writes there.
 TEST_F(ProcessTest, PassedDescriptorsArriveInOrderAndAWaitSeesThemWritten) {
@@ -89,15 +89,15 @@ TEST_F(ProcessTest, PassedDescriptorsArriveInOrderAndAWaitSeesThemWritten) {
   int second[2];
   ASSERT_EQ(::pipe2(first, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe2(second, O_CLOEXEC), 0);
-  ChildSpec spec = Script(
+  ChildSetup setup = Script(
       "echo one >&3\n"
       "read go < fifo\n"
       "echo two >&4\n"
       "exec sleep 1000\n");
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   // The second pipe's write end was opened last, so its number is the higher.
-  spec.passedDescriptors = {second[1], first[1]};
-  ChildProcess child = Start(spec);
+  setup.passedDescriptors = {second[1], first[1]};
+  ChildProcess child = Start(setup);
   ::close(first[1]);
   ::close(second[1]);
   const int watched[] = {first[0], second[0]};
@@ -129,17 +129,17 @@ TEST_F(ProcessTest, PassedDescriptorsArriveInOrderAndAWaitSeesThemWritten) {
   ::close(second[0]);
 }
 
-// The spec's settings replace the parent's of the same name; the program
+// The setup's settings replace the parent's of the same name; the program
 // is found in PATH when it has no directory.
 TEST_F(ProcessTest, TheEnvironmentIsTheParentsWithTheSettingsInPlace) {
   ::setenv("TAVIRON_SETTING", "parent's", 1);
   ::setenv("TAVIRON_KEPT", "kept", 1);
-  ChildSpec spec;
-  spec.program = "sh";
-  spec.argv = {"sh", "-c", "echo \"$TAVIRON_SETTING $TAVIRON_KEPT\" > env"};
-  spec.directory = dir_.string();
-  spec.environment = {{"TAVIRON_SETTING", "child's"}};
-  ChildProcess child = Start(spec);
+  ChildSetup setup;
+  setup.program = "sh";
+  setup.argv = {"sh", "-c", "echo \"$TAVIRON_SETTING $TAVIRON_KEPT\" > env"};
+  setup.directory = dir_.string();
+  setup.environment = {{"TAVIRON_SETTING", "child's"}};
+  ChildProcess child = Start(setup);
   EXPECT_EQ(ExitCode(child.WaitForExit()), 0);
   EXPECT_EQ(Read("env"), "child's kept\n");
   ::unsetenv("TAVIRON_SETTING");
@@ -149,13 +149,13 @@ TEST_F(ProcessTest, TheEnvironmentIsTheParentsWithTheSettingsInPlace) {
 // A parent killed outright still tells its program, which would otherwise
 // go on alone.
 TEST_F(ProcessTest, AParentThatDiesSendsItsProgramTheDeathSignal) {
-  ChildSpec spec = Script("echo $$ > pids\nexec sleep 1000\n");
-  spec.parentDeathSignal = SIGHUP;
+  ChildSetup setup = Script("echo $$ > pids\nexec sleep 1000\n");
+  setup.parentDeathSignal = SIGHUP;
   const pid_t parent = ::fork();
   ASSERT_GE(parent, 0);
   if (parent == 0) {
     std::string error;
-    ChildProcess child = ChildProcess::Start(spec, error);
+    ChildProcess child = ChildProcess::Start(setup, error);
     ::pause();
     ::_exit(0);
   }
@@ -175,11 +175,11 @@ TEST_F(ProcessTest, TheRunOwnsTheParentsTerminalWhileItRuns) {
   int master = -1;
   int slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  ChildSpec spec = Script(
+  ChildSetup setup = Script(
       "stty raw -echo < /dev/tty\n"
       "read line < /dev/tty\n"
       "echo \"$line\" > answer\n");
-  spec.takeTerminal = true;
+  setup.takeTerminal = true;
   const pid_t parent = ::fork();
   ASSERT_GE(parent, 0);
   if (parent == 0) {
@@ -187,7 +187,7 @@ TEST_F(ProcessTest, TheRunOwnsTheParentsTerminalWhileItRuns) {
     ::dup2(slave, STDIN_FILENO);
     {
       std::string error;
-      ChildProcess child = ChildProcess::Start(spec, error);
+      ChildProcess child = ChildProcess::Start(setup, error);
       if (ExitCode(child.WaitForExit()) != 0) ::_exit(11);
     }
     if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) ::_exit(12);

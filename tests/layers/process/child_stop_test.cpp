@@ -56,9 +56,9 @@ constexpr const char* kLeavesTwoBehind =
     "while [ $(wc -l < pids) -lt 2 ]; do sleep 0.01; done\n";
 
 TEST_F(ProcessTest, WhatTheProgramLeavesBehindIsStoppedWithIt) {
-  ChildSpec spec = Script(kLeavesTwoBehind);
-  spec.adoptOrphans = true;
-  ChildProcess child = Start(spec);
+  ChildSetup setup = Script(kLeavesTwoBehind);
+  setup.adoptOrphans = true;
+  ChildProcess child = Start(setup);
   EXPECT_EQ(child.Wait({}), WaitEnd::Ended);
   EXPECT_EQ(ExitCode(child.Stop(kQuickSteps)), 0);
   const std::vector<pid_t> left = Pids("pids");
@@ -72,9 +72,9 @@ TEST_F(ProcessTest, WhatTheProgramLeavesBehindIsStoppedWithIt) {
 TEST_F(ProcessTest, AHangUpOfTheLineEndsTheWaitForAProgramThatNeverReadsIt) {
   int line[2];
   ASSERT_EQ(::pipe2(line, O_CLOEXEC), 0);
-  ChildSpec spec = Script("trap '' HUP\necho $$ > pids\nwhile :; do sleep 1; done\n");
-  spec.standardInput = line[0];
-  ChildProcess child = Start(spec);
+  ChildSetup setup = Script("trap '' HUP\necho $$ > pids\nwhile :; do sleep 1; done\n");
+  setup.standardInput = line[0];
+  ChildProcess child = Start(setup);
   ASSERT_EQ(AwaitPids("pids", 1).size(), 1u);
   const int watched[] = {-1, line[0]};
   EXPECT_EQ(child.Wait({.hangUps = watched, .deadline = Clock::now() + std::chrono::seconds(1)}),
@@ -92,12 +92,12 @@ TEST_F(ProcessTest, AHangUpOfTheLineEndsTheWaitForAProgramThatNeverReadsIt) {
 TEST_F(ProcessTest, WhatTheRunWritesWhileItStopsIsDrained) {
   int line[2];
   ASSERT_EQ(::pipe2(line, O_CLOEXEC | O_NONBLOCK), 0);
-  ChildSpec spec = Script(
+  ChildSetup setup = Script(
       "trap 'head -c 1000000 /dev/zero; exit 0' HUP\n"
       "echo $$ > pids\n"
       "while :; do sleep 0.05; done\n");
-  spec.standardOutput = line[1];
-  ChildProcess child = Start(spec);
+  setup.standardOutput = line[1];
+  ChildProcess child = Start(setup);
   ::close(line[1]);
   ASSERT_EQ(AwaitPids("pids", 1).size(), 1u);
   EXPECT_EQ(ExitCode(child.Stop(kQuickSteps, line[0])), 0);
@@ -107,9 +107,9 @@ TEST_F(ProcessTest, WhatTheRunWritesWhileItStopsIsDrained) {
 // The owner stops and reaps what it holds when its scope is left, by an
 // exception too; a moved-from owner holds nothing.
 TEST_F(ProcessTest, TheOwnerStopsItsRunWhenItsScopeIsLeft) {
-  ChildSpec spec = Script("trap '' HUP\necho $$ > pids\nwhile :; do sleep 1; done\n");
+  ChildSetup setup = Script("trap '' HUP\necho $$ > pids\nwhile :; do sleep 1; done\n");
   try {
-    ChildProcess first = Start(spec);
+    ChildProcess first = Start(setup);
     first.SetEscalation(kQuickSteps);
     ChildProcess owner = std::move(first);
     EXPECT_FALSE(first.Started());

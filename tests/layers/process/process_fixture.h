@@ -55,19 +55,19 @@ class ProcessTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  ChildSpec Script(const std::string& body) const {
+  ChildSetup Script(const std::string& body) const {
     const std::filesystem::path path = dir_ / "run.sh";
     std::ofstream(path) << "#!/bin/sh\n" << body;
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    ChildSpec spec;
-    spec.program = path.string();
-    spec.argv = {path.string()};
-    spec.directory = dir_.string();
-    return spec;
+    ChildSetup setup;
+    setup.program = path.string();
+    setup.argv = {path.string()};
+    setup.directory = dir_.string();
+    return setup;
   }
-  ChildProcess Start(const ChildSpec& spec) const {
+  ChildProcess Start(const ChildSetup& setup) const {
     std::string error;
-    ChildProcess child = ChildProcess::Start(spec, error);
+    ChildProcess child = ChildProcess::Start(setup, error);
     EXPECT_TRUE(child.Started()) << error;
     return child;
   }

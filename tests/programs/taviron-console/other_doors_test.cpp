@@ -60,7 +60,7 @@ TEST(ConsoleSocket, DoorWithATerminalOfItsOwnMakesNone) {
 
 // A door of the test's own making on a socket in a private directory, to
 // see what taviron-console does with a door that is slow or talks garbage.
-class FakeDoor : public ::testing::Test {
+class HomemadeDoor : public ::testing::Test {
  protected:
   void SetUp() override {
     char name[] = "/tmp/taviron-fake-door-XXXXXX";
@@ -135,7 +135,7 @@ std::string FrameOf(const std::string& firstRow) {
   return cp::Frame(cp::Type::Screen, cp::EncodeFrame(nullptr, screen));
 }
 
-TEST_F(FakeDoor, SlowDoorIsWaitedForAndItsScreenShown) {
+TEST_F(HomemadeDoor, SlowDoorIsWaitedForAndItsScreenShown) {
   Answer();
   ASSERT_TRUE(PumpUntil([&] { return console_->Screen().Shows("Waiting for the door to answer"); }))
       << console_->Screen().Dump();
@@ -147,7 +147,7 @@ TEST_F(FakeDoor, SlowDoorIsWaitedForAndItsScreenShown) {
   EXPECT_TRUE(console_->Screen().Shows("The door's session has ended."));
 }
 
-TEST_F(FakeDoor, GarbageFromTheDoorEndsTheConsoleWithAnError) {
+TEST_F(HomemadeDoor, GarbageFromTheDoorEndsTheConsoleWithAnError) {
   struct Case {
     const char* what;
     std::string afterWelcome;

@@ -121,6 +121,28 @@ TEST(WebServer, TheLineSaysTheNodeCarriesTheDoorAndClosesWhenTheDoorEnds) {
   EXPECT_TRUE(CallIsOver(adapter, node));
 }
 
+TEST(WebServer, TheLineGetsTheAdaptationsOfAnXtermFamilyTerminal) {
+  SampleBbs node(SampleBbs::Mode::Remote);
+  ListeningAdapter adapter({"--web", "127.0.0.1:0", node.Door().string()});
+  WebClient line(adapter.WebPort(), "/line", Origin(adapter));
+  ASSERT_TRUE(line.Open());
+  ASSERT_TRUE(line.WaitFor("Return to BBS", kPatience)) << line.Received();
+  // Each clear of the screen is followed by a home, as ANSI.SYS does it.
+  const std::string& bytes = line.Received();
+  for (std::size_t at = bytes.find("\x1B[2J"); at != std::string::npos;
+       at = bytes.find("\x1B[2J", at + 1)) {
+    EXPECT_EQ(bytes.compare(at, 7, "\x1B[2J\x1B[H"), 0) << "a clear without a home";
+  }
+  EXPECT_NE(bytes.find("\x1B[2J"), std::string::npos);
+  // The page's Backspace is DEL: the door takes it as BS. A key pasted in one
+  // message with others is not lost.
+  line.Send(WebClient::kBinary, "1");
+  ASSERT_TRUE(line.WaitFor("Select area to download from:", kPatience)) << line.Received();
+  line.Send(WebClient::kBinary, std::string("9\x7F") + "1\r");
+  EXPECT_TRUE(line.WaitFor("Press Enter on an empty line to save files.", kPatience))
+      << line.Received();
+}
+
 TEST(WebServer, AFrameTheLineCannotCarryEndsTheCall) {
   struct Case {
     const char* name;

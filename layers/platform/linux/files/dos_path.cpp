@@ -79,6 +79,18 @@ DosPathResolver::DosPathResolver(std::string workingDirectory)
 }
 
 std::string DosPathResolver::Resolve(std::string_view dosPath) const {
+  bool plain = true;
+  return Build(dosPath, true, plain);
+}
+
+std::optional<std::string> DosPathResolver::AsSpelled(std::string_view dosPath) const {
+  bool plain = true;
+  std::string path = Build(dosPath, false, plain);
+  if (!plain) return std::nullopt;
+  return path;
+}
+
+std::string DosPathResolver::Build(std::string_view dosPath, bool probe, bool& plain) const {
   // The result is `root` followed by `components`; ".." never climbs above
   // the root, as on DOS where "C:\.." is "C:\".
   std::string root = "/";
@@ -86,7 +98,7 @@ std::string DosPathResolver::Resolve(std::string_view dosPath) const {
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && IsAsciiLetter(rest[0]) && rest[1] == ':') {
     const std::string entry = workingDirectory_ + "/drive_" + FoldedAscii(rest[0]);
-    if (EntryExists(entry)) root = entry;
+    if (!probe || EntryExists(entry)) root = entry;
     rest.remove_prefix(2);
   } else if (rest.empty() || !IsSeparator(rest.front())) {
     // Relative paths may climb out of the working directory, like a relative
@@ -100,12 +112,15 @@ std::string DosPathResolver::Resolve(std::string_view dosPath) const {
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
     const std::string component(rest.substr(start, end - start));
     start = end + 1;
-    if (component.empty() || component == ".") continue;
+    if (component.empty()) continue;
+    if (component == "." || component == "..") plain = false;
+    if (component == ".") continue;
     if (component == "..") {
       if (!components.empty()) components.pop_back();
       continue;
     }
-    components.push_back(SpellingOnDisk(*listings_, Joined(root, components), component));
+    components.push_back(probe ? SpellingOnDisk(*listings_, Joined(root, components), component)
+                               : component);
   }
   return Joined(root, components);
 }

@@ -254,9 +254,31 @@ std::string LinuxFileSystem::HostPath(std::string_view dosPath) const {
   return resolver_.Resolve(dosPath);
 }
 
+// The path as spelled is tried first: where the file opens there, the
+// resolver would name the same path, and looking each component up before
+// opening costs a system call per component.
+int LinuxFileSystem::OpenFile(std::string_view dosPath, int flags, std::string& host) const {
+  std::optional<std::string> spelled = resolver_.AsSpelled(dosPath);
+  if (spelled) {
+    const int fd = OpenPlainFile(*spelled, flags);
+    if (fd >= 0) {
+      host = std::move(*spelled);
+      return fd;
+    }
+  }
+  const int failure = errno;
+  host = resolver_.Resolve(dosPath);
+  if (spelled && host == *spelled) {
+    // The same path again: the same failure.
+    errno = failure;
+    return -1;
+  }
+  return OpenPlainFile(host, flags);
+}
+
 std::unique_ptr<TextReader> LinuxFileSystem::OpenText(std::string_view dosPath) {
-  const std::string host = resolver_.Resolve(dosPath);
-  const int fd = OpenPlainFile(host, O_RDONLY);
+  std::string host;
+  const int fd = OpenFile(dosPath, O_RDONLY, host);
   if (fd < 0) return Failed(host, nullptr);
   return std::make_unique<HostTextReader>(fd, open_);
 }
@@ -264,15 +286,15 @@ std::unique_ptr<TextReader> LinuxFileSystem::OpenText(std::string_view dosPath) 
 std::unique_ptr<ByteFile> LinuxFileSystem::OpenBytes(std::string_view dosPath, bool writable) {
   // Read and write without O_TRUNC or O_CREAT: the caller record is patched
   // in place and must already exist.
-  const std::string host = resolver_.Resolve(dosPath);
-  const int fd = OpenPlainFile(host, writable ? O_RDWR : O_RDONLY);
+  std::string host;
+  const int fd = OpenFile(dosPath, writable ? O_RDWR : O_RDONLY, host);
   if (fd < 0) return Failed(host, nullptr);
   return std::make_unique<HostByteFile>(fd, open_, writable);
 }
 
 std::optional<std::uint64_t> LinuxFileSystem::FileLength(std::string_view dosPath) {
-  const std::string host = resolver_.Resolve(dosPath);
-  const int fd = OpenPlainFile(host, O_RDONLY);
+  std::string host;
+  const int fd = OpenFile(dosPath, O_RDONLY, host);
   if (fd < 0) return Failed(host, std::nullopt);
   struct stat info {};
   const bool known = ::fstat(fd, &info) == 0;

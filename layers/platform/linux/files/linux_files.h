@@ -41,6 +41,8 @@ class LinuxFileSystem : public FileSystem {
   // Keeps `hostPath` and the reason errno gives for the log; returns `result`.
   template <typename Result>
   Result Failed(const std::string& hostPath, Result result);
+  // Opens the plain file `dosPath` names, `host` set to its host path.
+  int OpenFile(std::string_view dosPath, int flags, std::string& host) const;
 
   const DosPathResolver& resolver_;
   std::shared_ptr<OpenFiles> open_;

@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "layers/platform/linux/process/linux_signals.h"
+#include "layers/platform/linux/signals/linux_signals.h"
 
 namespace taviron::platform::linux_host {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "layers/platform/beeper.h"
-#include "layers/platform/linux/linux_clock.h"
+#include "layers/platform/linux/clock/linux_clock.h"
 #include "layers/platform/linux/terminal/terminal.h"
 #include "layers/platform/system_log.h"
 

@@ -1,29 +1,19 @@
 // The clock: local time of day, sleeps ended by a local key, and the wait for
 // input that the key loops block in.
-#include "layers/platform/linux/linux_clock.h"
+#include "layers/platform/linux/clock/linux_clock.h"
 
 #include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <ctime>
 
-#include "layers/platform/linux/idle_memory.h"
+#include "layers/platform/linux/clock/idle_memory.h"
 #include "layers/platform/linux/line/linux_serial.h"
-#include "layers/platform/linux/process/linux_signals.h"
+#include "layers/platform/linux/signals/linux_signals.h"
+#include "layers/process/poll_timeout.h"
 
 namespace taviron::platform::linux_host {
-
-namespace {
-
-int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
-}
-
-}  // namespace
 
 LinuxClock::LinuxClock(const ScreenModel& screen, ScreenView& view, Keyboard& keyboard,
                        int keyboardDescriptor, LinuxSerialLine& line, const SignalWatch* signals,
@@ -46,7 +36,7 @@ std::string LinuxClock::TimeOfDay() {
 }
 
 bool LinuxClock::PollEnds(Instant deadline, bool watchLine) {
-  const int timeout = MillisecondsUntil(deadline);
+  const int timeout = process::MillisecondsUntil(deadline);
 
   // A sleep does not end for the caller's bytes, but it still watches the
   // line for its hang-up (reported whatever the events asked for).

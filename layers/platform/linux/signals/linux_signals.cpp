@@ -1,5 +1,5 @@
 // The door's host signals, caught through the process layer's signal pipe.
-#include "layers/platform/linux/process/linux_signals.h"
+#include "layers/platform/linux/signals/linux_signals.h"
 
 #include <csignal>
 

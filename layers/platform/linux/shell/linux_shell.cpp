@@ -1,7 +1,7 @@
 // The command interpreter: the first word of the line is resolved like any
 // DOS path and executed with execv, the other words passed as they are, so
 // blanks are the only thing in the line that means anything.
-#include "layers/platform/linux/process/linux_shell.h"
+#include "layers/platform/linux/shell/linux_shell.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "layers/platform/linux/line/linux_serial.h"
-#include "layers/platform/linux/process/linux_signals.h"
+#include "layers/platform/linux/signals/linux_signals.h"
 #include "layers/process/child_process.h"
 
 namespace taviron::platform::linux_host {
@@ -89,17 +89,17 @@ std::string LinuxShell::RunShellCommand(std::string_view commandLine) {
 }
 
 void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::string>& words) {
-  process::ChildSpec spec;
-  spec.program = program;
-  spec.argv = words;
-  spec.argv.front() = program;
-  spec.directory = resolver_.WorkingDirectory();
+  process::ChildSetup setup;
+  setup.program = program;
+  setup.argv = words;
+  setup.argv.front() = program;
+  setup.directory = resolver_.WorkingDirectory();
   // Without a local console the door's terminal, if any, is the caller's
   // line: the program opens the line itself and may not write beside it.
   const int stdio = onTerminal_ ? process::kSameAsParent : process::kNullDevice;
-  spec.standardInput = spec.standardOutput = spec.standardError = stdio;
-  spec.takeTerminal = true;
-  spec.adoptOrphans = true;
+  setup.standardInput = setup.standardOutput = setup.standardError = stdio;
+  setup.takeTerminal = true;
+  setup.adoptOrphans = true;
   std::vector<int> hangUps;
   if (line_ != nullptr) hangUps.push_back(line_->InputDescriptor());
   if (onTerminal_ && ::isatty(STDIN_FILENO) == 1) hangUps.push_back(STDIN_FILENO);
@@ -114,7 +114,7 @@ void LinuxShell::RunAndWait(const std::string& program, const std::vector<std::s
   ::sigaction(SIGINT, &ignore, &oldInterrupt);
   ::sigaction(SIGQUIT, &ignore, &oldQuit);
   std::string error;
-  process::ChildProcess run = process::ChildProcess::Start(spec, error);
+  process::ChildProcess run = process::ChildProcess::Start(setup, error);
   if (run.Started()) {
     const process::WaitEnd end = run.Wait(
         {.signals = signals_ != nullptr ? signals_->Descriptor() : -1, .hangUps = hangUps});

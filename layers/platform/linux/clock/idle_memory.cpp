@@ -1,5 +1,5 @@
 // Freed heap and stack pages back to the system (idle_memory.h).
-#include "layers/platform/linux/idle_memory.h"
+#include "layers/platform/linux/clock/idle_memory.h"
 
 #include <malloc.h>
 #include <pthread.h>
