@@ -294,13 +294,10 @@ int Transfer(const Options& options, Reporter& reporter) {
 int main(int argc, char** argv) {
   std::string error;
   const std::optional<Options> options = Parse(argc, argv, error);
-  if (!options) return cl::RefuseCommandLine(kProgram, error, kUsage);
-  if (options->help) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (options->version) return cl::PrintVersion(kProgram);
+  if (const auto answer =
+          cl::AnswerCommonOptions({kProgram, kUsage, kHelp}, options && options->help,
+                                  options && options->version, options.has_value(), error))
+    return *answer;
   taviron::platform::linux_host::LinuxSystemLog log;
   const std::unique_ptr<Reporter> reporter = ReporterForStandardOutput(log);
   const int status = Transfer(*options, *reporter);

@@ -41,12 +41,9 @@ int main(int argc, char** argv) {
     std::fputs(kBridgeUsage, stderr);
     return status;
   }
-  if (options->help) {
-    std::fputs(kBridgeUsage, stdout);
-    std::fputs(kBridgeHelp, stdout);
-    return 0;
-  }
-  if (options->version) return taviron::command_line::PrintVersion("taviron-bridge");
+  if (const auto answer = taviron::command_line::AnswerCommonOptions(
+          {"taviron-bridge", kBridgeUsage, kBridgeHelp}, options->help, options->version, true, ""))
+    return *answer;
 
   auto host = ReadHostFiles(options->dropFile, error);
   if (!host) return Refuse(error, 1);

@@ -238,15 +238,9 @@ int main(int argc, char** argv) {
                                               {"show", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
-  std::string error;
-  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
-  if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
-  if (line->Has("help")) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (line->Has("version")) return cl::PrintVersion(kProgram);
+  int status = 0;
+  const auto line = cl::ReadCommandLine(argc, argv, kSpecs, {kProgram, kUsage, kHelp}, status);
+  if (!line) return status;
   if (line->Has("show")) {
     if (line->options.size() != 1 || !line->operands.empty())
       return cl::RefuseCommandLine(kProgram, "--show takes one PATH and nothing else", kUsage);
