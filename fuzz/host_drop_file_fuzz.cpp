@@ -11,8 +11,8 @@
 #include "door/startup/caller_record.h"
 #include "door/startup/drop_file.h"
 #include "fuzz/fuzz_check.h"
-#include "programs/taviron-bridge/door_files.h"
-#include "programs/taviron-bridge/host_call.h"
+#include "layers/door_files/door_files.h"
+#include "programs/taviron-bridge/host_drop_file.h"
 
 using namespace taviron;
 
@@ -66,14 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(read.call.has_value() != !read.error.empty());
   if (!read.call) return 0;
   const bridge::HostCall& call = *read.call;
-  FUZZ_REQUIRE(call.userName.size() <= bridge::kNameField && Clean(call.userName));
-  FUZZ_REQUIRE(call.city.size() <= bridge::kCityField && Clean(call.city));
+  FUZZ_REQUIRE(call.userName.size() <= door_files::kNameField && Clean(call.userName));
+  FUZZ_REQUIRE(call.city.size() <= door_files::kCityField && Clean(call.city));
 
-  const std::string drop = bridge::DoorDropFile(call, "Fuzz BBS");
+  const std::string drop = door_files::DoorDropFile(call, "Fuzz BBS");
   FUZZ_REQUIRE(CountOf(drop, "\r\n") == 12 && CountOf(drop, "\n") == 12 &&
                CountOf(drop, "\r") == 12);
-  const std::vector<std::uint8_t> bytes = bridge::DoorRecord(call);
-  FUZZ_REQUIRE(bytes.size() >= bridge::kDailyLimitOffset + 2);
+  const std::vector<std::uint8_t> bytes = door_files::DoorRecord(call);
+  FUZZ_REQUIRE(bytes.size() >= door_files::kDailyLimitOffset + 2);
 
   // The door reads both files without a failure and sees what was read.
   fuzz::FakeSession fake;
@@ -87,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(fake.session.caller.dailyLimitKB > 0);
   const std::string& settings = fake.session.drop.lineSettings;
   const bool local = call.comm == bridge::CommType::Local;
-  FUZZ_REQUIRE(local ? settings == "0,N,8,1"
-                     : settings == std::to_string(bridge::DoorLineSpeed(call.speed)) + ",N,8,1");
+  FUZZ_REQUIRE(local
+                   ? settings == "0,N,8,1"
+                   : settings == std::to_string(door_files::DoorLineSpeed(call.speed)) + ",N,8,1");
 
   if (call.format == bridge::DropFormat::DoorSys52 ||
       call.format == bridge::DropFormat::DoorSys31) {

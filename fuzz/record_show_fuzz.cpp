@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "programs/taviron-bridge/door_files.h"
+#include "layers/door_files/door_files.h"
+#include "layers/sysop_text/flag_list.h"
 #include "programs/taviron-record/record_fields.h"
 
 using namespace taviron;
@@ -29,8 +30,8 @@ std::string ValueOf(const std::string& shown, const std::string& field) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> record(data, data + size);
   std::string error;
-  bridge::HostCall call;
-  const bool decoded = bridge::DecodeHostRecord(record, call, error);
+  door_files::HostCall call;
+  const bool decoded = door_files::DecodeHostRecord(record, call, error);
   error.clear();
   const auto shown = record::ShowRecord(record, error);
   FUZZ_REQUIRE(shown.has_value() == decoded);
@@ -38,24 +39,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t lines = 0;
     for (const char c : *shown) lines += c == '\n';
     FUZZ_REQUIRE(lines == 12);
-    const auto name = record::FieldText(ValueOf(*shown, "name"), bridge::kNameField, "", error);
+    const auto name = record::FieldText(ValueOf(*shown, "name"), door_files::kNameField, "", error);
     FUZZ_REQUIRE(name && *name == call.userName);
-    const auto city = record::FieldText(ValueOf(*shown, "city"), bridge::kCityField, "", error);
+    const auto city = record::FieldText(ValueOf(*shown, "city"), door_files::kCityField, "", error);
     FUZZ_REQUIRE(city && *city == call.city);
-    const auto flags = record::FlagSets(ValueOf(*shown, "flags"), error);
+    const auto flags = sysop_text::ReadFlagList(ValueOf(*shown, "flags"), error);
     FUZZ_REQUIRE(flags && *flags == call.flags);
   }
   // The same bytes as the sysop's text.
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const auto bytes = record::FieldText(text, bridge::kNameField, "", error);
+  const auto bytes = record::FieldText(text, door_files::kNameField, "", error);
   if (bytes) {
-    FUZZ_REQUIRE(bytes->size() <= bridge::kNameField);
+    FUZZ_REQUIRE(bytes->size() <= door_files::kNameField);
     for (const char c : *bytes) {
       const auto byte = static_cast<unsigned char>(c);
       FUZZ_REQUIRE(byte >= 32 && byte != 127);
     }
   }
-  if (const auto flags = record::FlagSets(text, error))
-    FUZZ_REQUIRE(record::FlagSets(record::FlagSetsText(*flags), error) == flags);
+  if (const auto flags = sysop_text::ReadFlagList(text, error))
+    FUZZ_REQUIRE(sysop_text::ReadFlagList(sysop_text::FlagListText(*flags), error) == flags);
   return 0;
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev libvterm-dev libtelnet-dev lrzsz socat tmux clang
           libclang-rt-14-dev inetutils-telnet lintian dpkg-dev man-db groff-base
-          python3 clang-format zssh libwebsockets-dev libuv1-dev nodejs chromium firefox-esr)
+          python3 clang-format zssh zlib1g-dev libwebsockets-dev libuv1-dev nodejs chromium firefox-esr)
 # npm comes with Node.js from some sources and as a package of its own from
 # Debian: asked for only when there is none.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -117,4 +117,27 @@ int PrintVersion(std::string_view program) {
   return 0;
 }
 
+std::optional<int> AnswerCommonOptions(const ProgramText& program, bool help, bool version,
+                                       bool readable, const std::string& error) {
+  if (help) {
+    std::fwrite(program.usage.data(), 1, program.usage.size(), stdout);
+    std::fwrite(program.help.data(), 1, program.help.size(), stdout);
+    return 0;
+  }
+  if (version) return PrintVersion(program.name);
+  if (!readable) return RefuseCommandLine(program.name, error, program.usage);
+  return std::nullopt;
+}
+
+std::optional<CommandLine> ReadCommandLine(int argc, char** argv, std::span<const OptionRule> rules,
+                                           const ProgramText& program, int& exitStatus) {
+  std::string error;
+  auto line = Parse(std::vector<std::string>(argv + 1, argv + argc), rules, error);
+  const auto answer = AnswerCommonOptions(program, line && line->Has("help"),
+                                          line && line->Has("version"), line.has_value(), error);
+  if (!answer) return line;
+  exitStatus = *answer;
+  return std::nullopt;
+}
+
 }  // namespace taviron::command_line

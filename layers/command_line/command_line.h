@@ -57,4 +57,26 @@ int RefuseCommandLine(std::string_view program, const std::string& error, std::s
 // Writes "PROGRAM VERSION" to standard output; returns 0.
 int PrintVersion(std::string_view program);
 
+// What a program says about itself: its name, its usage lines and the help
+// text printed after them.
+struct ProgramText {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view help;
+};
+
+// The answers every program gives alike, once its options are read, in this
+// order: --help (the usage and the help on standard output, status 0),
+// --version (PrintVersion), then a command line that could not be read
+// (`readable` false: RefuseCommandLine with `error`). The exit status main
+// returns at once, or nothing when the program goes on.
+std::optional<int> AnswerCommonOptions(const ProgramText& program, bool help, bool version,
+                                       bool readable, const std::string& error);
+
+// Parse over argv (without the program's name) followed by
+// AnswerCommonOptions: the command line to act on, or nothing with
+// `exitStatus` set to what main returns.
+std::optional<CommandLine> ReadCommandLine(int argc, char** argv, std::span<const OptionRule> rules,
+                                           const ProgramText& program, int& exitStatus);
+
 }  // namespace taviron::command_line

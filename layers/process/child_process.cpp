@@ -290,4 +290,11 @@ void ChildProcess::AdvanceStop() {
   }
 }
 
+std::optional<Clock::time_point> ChildProcess::NextStopStep() const {
+  if (pid_ <= 0 || stopBegan_ == Clock::time_point{}) return std::nullopt;
+  const std::vector<Step> plan = Plan(escalation_);
+  if (stepsSent_ >= static_cast<int>(plan.size())) return std::nullopt;
+  return stopBegan_ + plan[static_cast<std::size_t>(stepsSent_)].after;
+}
+
 }  // namespace taviron::process

@@ -135,6 +135,9 @@ class ChildProcess {
   // due by now. Neither waits nor reaps.
   void BeginStop(const Escalation& steps);
   void AdvanceStop();
+  // When AdvanceStop has its next step to send, for the loop's poll();
+  // nothing before BeginStop or once every step has been sent.
+  std::optional<Clock::time_point> NextStopStep() const;
 
  private:
   bool ReapEnded();  // true while anything of the run is left

@@ -6,6 +6,7 @@
 // from the working directory the door starts it in. While it runs it shows
 // its progress on the door's local terminal, or, when its standard output is
 // no terminal, writes a line per file to the system log.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "layers/command_line/command_line.h"
@@ -27,10 +27,12 @@
 #include "layers/platform/dos_path.h"
 #include "layers/platform/linux/files/linux_files.h"
 #include "layers/platform/linux/linux_system_log.h"
+#include "layers/process/poll_timeout.h"
 #include "programs/bimodem/bimodem_files.h"
 #include "programs/bimodem/protocol_run.h"
 #include "programs/bimodem/reporter.h"
 #include "programs/bimodem/transfer_watch.h"
+#include "programs/bimodem/zmodem_frames.h"
 
 namespace fs = std::filesystem;
 using taviron::platform::DosPathResolver;
@@ -143,9 +145,28 @@ std::string Clock(long seconds) {
 
 // The caller's program needs a moment after the batch of downloads to be
 // ready for the uploads; a session opened too early has its first header
-// swallowed by the program that is just ending.
-void BetweenSessions() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+// swallowed by the program that is just ending. The wait ends early when the
+// caller's sender opens the uploads (its ZRQINIT): its program is ready then.
+// What is read meanwhile is the ended session's rest or that opening; rz
+// needs neither, since it sends its ZRINIT unasked.
+void BetweenSessions(int line) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  taviron::bimodem::ZmodemFrames frames;
+  for (int left; (left = taviron::process::MillisecondsUntil(until)) > 0;) {
+    pollfd fd{line, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, left);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(fd.revents & POLLIN)) return;  // quiet, or the line is gone
+    char bytes[512];
+    const ssize_t got = ::read(line, bytes, sizeof bytes);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) return;
+    for (const auto& event : frames.Feed({bytes, static_cast<std::size_t>(got)})) {
+      if (event.kind == taviron::bimodem::ZmodemEvent::Kind::Header &&
+          event.type == taviron::bimodem::kZrqinit)
+        return;
+    }
+  }
 }
 
 struct Run {
@@ -284,7 +305,7 @@ int Transfer(const Options& options, Reporter& reporter) {
       reporter.Message("nobody answered");
       return 1;
     }
-    BetweenSessions();
+    BetweenSessions(run.line);
   }
   return ReceiveAll(run, downloadsFailed);
 }
@@ -294,13 +315,10 @@ int Transfer(const Options& options, Reporter& reporter) {
 int main(int argc, char** argv) {
   std::string error;
   const std::optional<Options> options = Parse(argc, argv, error);
-  if (!options) return cl::RefuseCommandLine(kProgram, error, kUsage);
-  if (options->help) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (options->version) return cl::PrintVersion(kProgram);
+  if (const auto answer =
+          cl::AnswerCommonOptions({kProgram, kUsage, kHelp}, options && options->help,
+                                  options && options->version, options.has_value(), error))
+    return *answer;
   taviron::platform::linux_host::LinuxSystemLog log;
   const std::unique_ptr<Reporter> reporter = ReporterForStandardOutput(log);
   const int status = Transfer(*options, *reporter);

@@ -18,6 +18,7 @@ struct ProgressState {
   std::uint64_t size = 0;  // its length, 0 when not known
   double rate = 0;         // bytes per second, 0 when not known yet
   std::string message;     // the program's latest message, if any
+  bool operator==(const ProgressState&) const = default;
 };
 
 inline constexpr int kProgressTop = 19;     // first row of the box

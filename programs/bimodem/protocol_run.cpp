@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
+#include <optional>
 
 #include "layers/process/child_process.h"
+#include "layers/process/poll_timeout.h"
 
 namespace taviron::bimodem {
 
@@ -23,6 +26,9 @@ using Clock = std::chrono::steady_clock;
 // to end, and killed 5 s later.
 constexpr process::Escalation kUnansweredStop{SIGTERM, std::chrono::milliseconds(0),
                                               std::chrono::milliseconds(5000)};
+
+// How long the last bytes for the line get once the program has ended.
+constexpr std::chrono::seconds kLastBytesChance{10};
 
 // Moves what `from` has into `pending` (up to a bound); false once `from` has
 // reached its end.
@@ -46,6 +52,16 @@ std::string Flush(int to, std::string& pending, bool isSocket) {
   }
   if (put < 0 && errno != EAGAIN && errno != EINTR) pending.clear();  // the far end is gone
   return written;
+}
+
+// The poll() timeout until the earliest of `deadlines`; -1 (no timeout)
+// when there is none.
+int TimeoutUntil(std::initializer_list<std::optional<Clock::time_point>> deadlines) {
+  std::optional<Clock::time_point> first;
+  for (const auto& deadline : deadlines) {
+    if (deadline && (!first || *deadline < *first)) first = deadline;
+  }
+  return first ? process::MillisecondsUntil(*first) : -1;
 }
 
 // True when nothing written to the line waits in its output queue (a line
@@ -124,10 +140,23 @@ ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
                  : 0;
     const short programEvents =
         static_cast<short>((programOpen ? POLLIN : 0) | (toProgram.empty() ? 0 : POLLOUT));
-    pollfd fds[3] = {
-        {lineOpen ? line : -1, lineEvents, 0}, {program, programEvents, 0}, {errorPipe, POLLIN, 0}};
-    // A queue being watched until it empties is looked at more often.
-    if (::poll(fds, 3, watch.AwaitsDrain() ? 20 : 100) < 0 && errno != EINTR) break;
+    // An ended program's socket is left out: its hang-up would end every wait.
+    pollfd fds[3] = {{lineOpen ? line : -1, lineEvents, 0},
+                     {programOpen ? program : -1, programEvents, 0},
+                     {errorPipe, POLLIN, 0}};
+    // The line's output queue cannot be polled for emptiness: while the
+    // watcher awaits it, it is looked at every 20 ms. Otherwise the wait lasts
+    // until the next deadline: the watcher's, the caller's first answer, the
+    // next step of a stop, or the end of the last bytes' chance to leave.
+    using std::chrono::milliseconds;
+    const bool awaitingAnswer = programOpen && !stopping && !result.answered;
+    const int timeout = TimeoutUntil(
+        {watch.AwaitsDrain() ? std::optional(Clock::now() + milliseconds(20)) : std::nullopt,
+         watch.NextTick(),
+         awaitingAnswer ? std::optional(start + std::chrono::seconds(waitSeconds)) : std::nullopt,
+         programOpen && stopping ? child.NextStopStep() : std::nullopt,
+         programOpen ? std::nullopt : std::optional(programEndedAt + kLastBytesChance)});
+    if (::poll(fds, 3, timeout) < 0 && errno != EINTR) break;
     const Clock::time_point now = Clock::now();
 
     if (fds[2].revents & (POLLIN | POLLHUP)) {
@@ -167,9 +196,9 @@ ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
     // A caller whose side stays open but no longer reads would keep the last
     // bytes from ever leaving: after the program has ended they get a few
     // seconds, then they are dropped.
-    if (!programOpen && now - programEndedAt > std::chrono::seconds(10)) break;
+    if (!programOpen && now - programEndedAt >= kLastBytesChance) break;
     if (programOpen && !stopping) {
-      const bool unanswered = !result.answered && now - start > std::chrono::seconds(waitSeconds);
+      const bool unanswered = !result.answered && now - start >= std::chrono::seconds(waitSeconds);
       if (unanswered || !lineOpen) {
         child.BeginStop(kUnansweredStop);
         stopping = true;

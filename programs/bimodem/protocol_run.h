@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,8 +32,11 @@ class LineWatch {
   virtual void FromLine(std::string_view bytes, Time now) = 0;
   // One line of the program's standard error, without its line end.
   virtual void ProgramSays(std::string_view line) = 0;
-  // Once per pass of the relay, at least every tenth of a second.
+  // Once per pass of the relay, and at the time NextTick asks for.
   virtual void Tick(Time now) = 0;
+  // When Tick has something to do that no byte will bring about (a redraw
+  // held back); nothing when it waits only for the traffic.
+  virtual std::optional<Time> NextTick() const { return std::nullopt; }
   // True while the watcher wants to know when the line's output queue empties.
   virtual bool AwaitsDrain() const { return false; }
   virtual void LineDrained(Time /*now*/) {}

@@ -2,15 +2,16 @@
 #include "programs/bimodem/reporter.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <cstring>
-#include <thread>
 
 #include "layers/platform/linux/files/write_all.h"
+#include "layers/process/poll_timeout.h"
 
 namespace taviron::bimodem {
 
@@ -40,12 +41,28 @@ void TerminalReporter::Message(std::string_view text) {
 void TerminalReporter::Draw() {
   WriteAll(fd_, DrawProgress(state_, utf8_));
   drawn_ = true;
+  shown_ = state_;
   lastDrawn_ = std::chrono::steady_clock::now();
+}
+
+std::optional<std::chrono::steady_clock::time_point> TerminalReporter::RedrawDue() const {
+  if (!drawn_ || state_ == shown_) return std::nullopt;
+  return lastDrawn_ + kRedrawEvery;
 }
 
 void TerminalReporter::Finish() {
   if (!drawn_) return;
-  if (!state_.message.empty()) std::this_thread::sleep_for(kMessageHold);
+  if (!state_.message.empty()) {
+    // The terminal is watched meanwhile only for going away: once nobody
+    // can read the message there is no reason to hold it.
+    const auto until = std::chrono::steady_clock::now() + kMessageHold;
+    for (int left; (left = process::MillisecondsUntil(until)) > 0;) {
+      pollfd terminal{fd_, 0, 0};
+      const int ready = ::poll(&terminal, 1, left);
+      if (ready < 0 && errno != EINTR) break;
+      if (ready > 0) break;  // hung up, or no terminal any more
+    }
+  }
   WriteAll(fd_, ClearProgress());
   drawn_ = false;
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ class Reporter {
   virtual void FileDone(std::string_view text) = 0;
   // The run is over: the display goes away.
   virtual void Finish() = 0;
+  // When a state given to Progress but not yet shown is due to be drawn
+  // (by the next Progress call at or after it); nothing when all is shown.
+  virtual std::optional<std::chrono::steady_clock::time_point> RedrawDue() const {
+    return std::nullopt;
+  }
 };
 
 // The progress display on `fd`, a terminal.
@@ -35,6 +41,7 @@ class TerminalReporter : public Reporter {
   void Message(std::string_view text) override;
   void FileDone(std::string_view) override {}
   void Finish() override;
+  std::optional<std::chrono::steady_clock::time_point> RedrawDue() const override;
 
  private:
   void Draw();
@@ -42,6 +49,7 @@ class TerminalReporter : public Reporter {
   bool utf8_;
   bool drawn_ = false;
   ProgressState state_;
+  ProgressState shown_;  // the state last drawn
   std::chrono::steady_clock::time_point lastDrawn_;
 };
 

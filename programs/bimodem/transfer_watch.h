@@ -26,6 +26,7 @@ class TransferWatch : public LineWatch {
   void FromLine(std::string_view bytes, Time now) override;
   void ProgramSays(std::string_view line) override;
   void Tick(Time now) override;
+  std::optional<Time> NextTick() const override { return reporter_.RedrawDue(); }
   bool AwaitsDrain() const override { return tracker_.AwaitsDrain(); }
   void LineDrained(Time now) override { tracker_.LineDrained(now); }
 

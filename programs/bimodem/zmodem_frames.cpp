@@ -3,6 +3,8 @@
 // count file bytes and to read the name and size of a file offer.
 #include "programs/bimodem/zmodem_frames.h"
 
+#include <zlib.h>
+
 #include <cstring>
 
 namespace taviron::bimodem {
@@ -24,13 +26,10 @@ std::uint16_t Crc16(const std::string& bytes, std::size_t count) {
   return crc;
 }
 
+// ZMODEM's CRC-32 is the common one (that of zlib, ZIP and Ethernet).
 std::uint32_t Crc32(const std::string& bytes, std::size_t count) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < count; ++i) {
-    crc ^= static_cast<unsigned char>(bytes[i]);
-    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-  }
-  return ~crc;
+  return static_cast<std::uint32_t>(
+      ::crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(count)));
 }
 
 std::uint32_t LowFirst(const std::string& bytes, std::size_t at) {

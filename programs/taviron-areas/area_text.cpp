@@ -6,12 +6,15 @@
 #include <optional>
 
 #include "layers/platform/linux/terminal/cp437.h"
+#include "layers/sysop_text/flag_list.h"
+#include "layers/sysop_text/utf8.h"
 
 namespace taviron::areas_file {
 namespace {
 
 using platform::linux_host::Cp437ToUtf8;
 using platform::linux_host::UnicodeToCp437;
+using sysop_text::NextCodePoint;
 
 // Byte 0 has a blank glyph on the PC, the same as a space: the text shows it
 // as the symbol for null instead, so that it reads back as 0 (and is refused).
@@ -22,28 +25,6 @@ constexpr char kNullSymbolUtf8[] = "\xE2\x90\x80";
 struct LineError {
   std::string reason;
 };
-
-// The next code point of UTF-8 text, or nothing for a malformed sequence.
-std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = lead < 0x80                   ? 1
-                       : lead >= 0xC2 && lead < 0xE0 ? 2
-                       : lead >= 0xE0 && lead < 0xF0 ? 3
-                       : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                     : 0;
-  if (length == 0 || text.size() - at < length) return std::nullopt;
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    code = (code << 6) | (next & 0x3F);
-  }
-  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-    return std::nullopt;
-  at += length;
-  return code;
-}
 
 // UTF-8 text as code page 437 bytes.
 std::string ToCp437(std::string_view text, std::string_view what) {
@@ -130,35 +111,10 @@ unsigned Number(const std::string& field, std::string_view what, unsigned highes
 }
 
 std::array<std::uint8_t, 4> Flags(const std::string& field) {
-  std::array<std::uint8_t, 4> flags{};
-  if (field == "-") return flags;
-  std::size_t at = 0;
-  while (true) {
-    const auto comma = field.find(',', at);
-    const std::string flag = field.substr(at, comma - at);
-    const char set = flag.size() == 2 ? static_cast<char>(flag[0] & ~0x20) : '\0';
-    if (set < 'A' || set > 'D' || flag[1] < '1' || flag[1] > '8')
-      throw LineError{"the flag \"" + flag +
-                      "\" is not one of A1 to D8 (sets A to D, flags 1 to 8)"};
-    const auto bit = static_cast<std::uint8_t>(1U << (flag[1] - '1'));
-    std::uint8_t& byte = flags[static_cast<std::size_t>(set - 'A')];
-    if (byte & bit) throw LineError{"the flag " + flag + " is given twice"};
-    byte |= bit;
-    if (comma == std::string::npos) return flags;
-    at = comma + 1;
-  }
-}
-
-std::string FlagsText(const std::array<std::uint8_t, 4>& flags) {
-  std::string text;
-  for (std::size_t set = 0; set < flags.size(); ++set)
-    for (int flag = 0; flag < 8; ++flag)
-      if (flags[set] & (1U << flag)) {
-        if (!text.empty()) text += ',';
-        text += static_cast<char>('A' + set);
-        text += static_cast<char>('1' + flag);
-      }
-  return text.empty() ? "-" : text;
+  std::string error;
+  const auto flags = sysop_text::ReadFlagList(field, error);
+  if (!flags) throw LineError{error};
+  return *flags;
 }
 
 Area AreaLine(Fields& fields) {
@@ -244,8 +200,9 @@ std::string FormatAreaText(const AreaList& list) {
   std::string text = "# FLSEARCH.BBS, area 1 first: area LEVEL FLAGS DIRECTORY NAME\n";
   for (const Area& area : list.areas)
     text += "area " + Padded(std::to_string(area.level), 5) + " " +
-            Padded(FlagsText(area.flags), 11) + " " + Padded(Quoted(ToUtf8(area.path), false), 23) +
-            " " + Quoted(ToUtf8(area.name), true) + "\n";
+            Padded(sysop_text::FlagListText(area.flags), 11) + " " +
+            Padded(Quoted(ToUtf8(area.path), false), 23) + " " + Quoted(ToUtf8(area.name), true) +
+            "\n";
   text += "# LIMITS.BBS, levels rising: limits LEVEL KB-FACTOR FILE-FACTOR\n";
   for (const Limits& limits : list.limits)
     text += "limits " + Padded(std::to_string(limits.level), 5) + " " +

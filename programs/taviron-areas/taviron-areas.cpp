@@ -261,14 +261,9 @@ int main(int argc, char** argv) {
                                               {"door", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
-  std::string error;
-  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
-  if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
-  if (line->Has("help")) {
-    std::cout << kUsage << kHelp;
-    return 0;
-  }
-  if (line->Has("version")) return cl::PrintVersion(kProgram);
+  int status = 0;
+  const auto line = cl::ReadCommandLine(argc, argv, kSpecs, {kProgram, kUsage, kHelp}, status);
+  if (!line) return status;
   const std::vector<std::string>& operands = line->operands;
   if (line->Has("check") && line->Has("list"))
     return cl::RefuseCommandLine(kProgram, "--check and --list are two different uses", kUsage);

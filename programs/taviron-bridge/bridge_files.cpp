@@ -1,5 +1,4 @@
-// Reads and writes the bridge's files. The door's two files go in under
-// temporary names and are renamed into place only when both are whole.
+// Reads the host's files and writes the door's counters back into them.
 #include "programs/taviron-bridge/bridge_files.h"
 
 #include <dirent.h>
@@ -10,60 +9,27 @@
 #include <cerrno>
 #include <cstring>
 
-#include "layers/platform/dos_path.h"
+#include "layers/door_files/drop_text.h"
 #include "layers/platform/linux/files/write_all.h"
-#include "programs/taviron-bridge/drop_text.h"
 
 namespace taviron::bridge {
 
+using door_files::DirectoryOf;
+using door_files::DoorFiles;
+using door_files::EqualsIgnoringCase;
+using door_files::kCountersOffset;
+using door_files::kMaxDropFileBytes;
+using door_files::kMaxRecordBytes;
+using door_files::PutCounters;
+using door_files::ReadWholeFile;
+using door_files::RecordCounters;
+using door_files::Rise;
 using platform::linux_host::WriteAll;
 
 namespace {
 
 std::string Errno() {
   return std::strerror(errno);
-}
-
-// The whole file, at most `limit` bytes; nothing (with `error`) when it cannot
-// be read or is longer.
-std::optional<std::string> ReadAll(const std::string& path, std::size_t limit, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error = path + ": " + Errno();
-    return std::nullopt;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = path + ": not a plain file";
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = path + ": " + Errno();
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-    if (bytes.size() > limit) {
-      error = path + ": longer than " + std::to_string(limit) + " bytes";
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
-  return bytes;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The entry of `dir` named `name` in any letter case; an exact match first.
@@ -83,31 +49,6 @@ std::optional<std::string> FindIgnoringCase(const std::string& dir, const std::s
   return found;
 }
 
-// A file written under a temporary name beside `path`.
-struct Staged {
-  std::string temporary;
-  std::string target;
-};
-
-std::optional<Staged> Stage(const std::string& path, const void* data, std::size_t size,
-                            std::string& error) {
-  std::string temporary = DirectoryOf(path) + "/.taviron-bridge.XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    error = DirectoryOf(path) + ": " + Errno();
-    return std::nullopt;
-  }
-  const bool whole =
-      ::fchmod(fd, 0644) == 0 && WriteAll(fd, {static_cast<const char*>(data), size});
-  const bool closed = ::close(fd) == 0;
-  if (!whole || !closed) {
-    error = path + ": " + Errno();
-    ::unlink(temporary.c_str());
-    return std::nullopt;
-  }
-  return Staged{temporary, path};
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first {
   }, second{};
@@ -125,14 +66,14 @@ std::optional<HostFiles> ReadHostFiles(const std::string& dropPath, std::string&
     error = dropPath + ": the name is none of DOOR.SYS, DOOR32.SYS or DORINFOn.DEF";
     return std::nullopt;
   }
-  const auto text = ReadAll(dropPath, kMaxDropFileBytes, error);
+  const auto text = ReadWholeFile(dropPath, kMaxDropFileBytes, error);
   if (!text) return std::nullopt;
   host.dropText = *text;
   std::optional<std::string> record;
   if (*format == DropFormat::Dorinfo) {
     host.recordPath = FindIgnoringCase(DirectoryOf(dropPath), "EXITINFO.BBS");
     if (host.recordPath) {
-      record = ReadAll(*host.recordPath, kMaxRecordBytes, error);
+      record = ReadWholeFile(*host.recordPath, kMaxRecordBytes, error);
       if (!record) return std::nullopt;
     }
   }
@@ -145,48 +86,6 @@ std::optional<HostFiles> ReadHostFiles(const std::string& dropPath, std::string&
   return host;
 }
 
-std::optional<DoorFiles> LocateDoorFiles(const std::string& doorDir, std::string& error) {
-  const auto text = ReadAll(doorDir + "/TAVIRON.CFG", kMaxDropFileBytes, error);
-  if (!text) return std::nullopt;
-  auto config = ReadDoorConfigText(*text, error);
-  if (!config) return std::nullopt;
-  // The door names its files as below; the resolver finds them as it does.
-  const platform::DosPathResolver resolver(doorDir);
-  std::string trimmedDir = config->systemDir;
-  while (!trimmedDir.empty() && trimmedDir.back() == ' ') trimmedDir.pop_back();
-  DoorFiles door;
-  door.recordPath = resolver.Resolve(config->systemDir + "\\EXITINFO.BBS");
-  door.dropPath = resolver.Resolve(trimmedDir + "\\DORINFO" + config->nodeNumber + ".DEF");
-  struct stat info {};
-  const std::string systemDir = DirectoryOf(door.recordPath);
-  if (::stat(systemDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    error = "the door's SystemDir " + config->systemDir + " (" + systemDir + ") is no directory";
-    return std::nullopt;
-  }
-  door.config = std::move(*config);
-  return door;
-}
-
-bool WriteDoorFiles(const DoorFiles& door, const HostCall& call, std::string& error) {
-  const std::vector<std::uint8_t> record = DoorRecord(call);
-  const std::string drop = DoorDropFile(call, door.config.bbsName);
-  const auto stagedRecord = Stage(door.recordPath, record.data(), record.size(), error);
-  if (!stagedRecord) return false;
-  const auto stagedDrop = Stage(door.dropPath, drop.data(), drop.size(), error);
-  if (!stagedDrop) {
-    ::unlink(stagedRecord->temporary.c_str());
-    return false;
-  }
-  if (::rename(stagedRecord->temporary.c_str(), door.recordPath.c_str()) != 0 ||
-      ::rename(stagedDrop->temporary.c_str(), door.dropPath.c_str()) != 0) {
-    error = door.recordPath + ": " + Errno();
-    ::unlink(stagedRecord->temporary.c_str());
-    ::unlink(stagedDrop->temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 bool HostFilesAreDoorFiles(const HostFiles& host, const DoorFiles& door) {
   return SameFile(host.dropPath, door.dropPath) || SameFile(host.dropPath, door.recordPath) ||
          (host.recordPath && SameFile(*host.recordPath, door.recordPath));
@@ -194,7 +93,7 @@ bool HostFilesAreDoorFiles(const HostFiles& host, const DoorFiles& door) {
 
 bool WriteBack(const HostFiles& host, const DoorFiles& door, const Counters& given,
                std::string& error) {
-  const auto record = ReadAll(door.recordPath, kMaxRecordBytes, error);
+  const auto record = ReadWholeFile(door.recordPath, kMaxRecordBytes, error);
   if (!record) return false;
   const std::vector<std::uint8_t> bytes(record->begin(), record->end());
   const auto after = RecordCounters(bytes);

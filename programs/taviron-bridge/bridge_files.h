@@ -1,13 +1,13 @@
 // The bridge's files on disk: the host's drop file (and the EXITINFO.BBS
-// beside a DORINFO file), the door's TAVIRON.CFG and SystemDir, the two
-// files written there and the write-back afterwards.
+// beside a DORINFO file) and the write-back into them afterwards; the door's
+// two files are found and written by layers/door_files.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "programs/taviron-bridge/door_files.h"
-#include "programs/taviron-bridge/host_call.h"
+#include "layers/door_files/door_dir.h"
+#include "programs/taviron-bridge/host_drop_file.h"
 
 namespace taviron::bridge {
 
@@ -18,28 +18,18 @@ struct HostFiles {
   HostCall call;
 };
 
-struct DoorFiles {
-  std::string recordPath;  // the door's EXITINFO.BBS
-  std::string dropPath;    // the door's DORINFO<node>.DEF
-  DoorConfigValues config;
-};
-
-// Each sets `error` and returns nothing when the bridge must not go on.
+// Sets `error` and returns nothing when the bridge must not go on.
 std::optional<HostFiles> ReadHostFiles(const std::string& dropPath, std::string& error);
-std::optional<DoorFiles> LocateDoorFiles(const std::string& doorDir, std::string& error);
-
-// Writes both door files, or neither.
-bool WriteDoorFiles(const DoorFiles& door, const HostCall& call, std::string& error);
 
 // True when a host file and a door file are one file: the door's SystemDir
 // must be a directory of its own, or the door's files would replace the host's.
-bool HostFilesAreDoorFiles(const HostFiles& host, const DoorFiles& door);
+bool HostFilesAreDoorFiles(const HostFiles& host, const door_files::DoorFiles& door);
 
 // Reads the door's counters and writes into the host's files what that host
 // reads back: DOOR.SYS lines 29 and 30 raised by the door's rises from
 // `given`, the counters the door's record started from; a DORINFO host's
 // EXITINFO.BBS the door's counters at 377 to 384. Other formats get nothing.
-bool WriteBack(const HostFiles& host, const DoorFiles& door, const Counters& given,
+bool WriteBack(const HostFiles& host, const door_files::DoorFiles& door, const Counters& given,
                std::string& error);
 
 }  // namespace taviron::bridge

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "programs/taviron-bridge/bridge_options.h"
-#include "programs/taviron-bridge/host_call.h"
+#include "programs/taviron-bridge/host_drop_file.h"
 
 namespace taviron::bridge {
 

@@ -1,15 +1,27 @@
 // Reads the drop files today's hosts write: DOOR.SYS (52 lines, or the
 // 31-line variant), DOOR32.SYS and DORINFOn.DEF with the EXITINFO.BBS
 // beside it. Every field is outside input: a field the door needs that is
-// missing, garbled or out of range refuses the whole file.
+// missing, garbled or out of range refuses the whole file. Afterwards
+// DOOR.SYS is raised by the door's downloads.
+#include "programs/taviron-bridge/host_drop_file.h"
+
 #include <string>
 #include <utility>
 
-#include "programs/taviron-bridge/door_files.h"
-#include "programs/taviron-bridge/drop_text.h"
-#include "programs/taviron-bridge/host_call.h"
+#include "layers/door_files/drop_text.h"
 
 namespace taviron::bridge {
+
+using door_files::Clamp16;
+using door_files::EqualsIgnoringCase;
+using door_files::kBlanks;
+using door_files::kCityField;
+using door_files::kMaxRecordBytes;
+using door_files::kNameField;
+using door_files::LineChecks;
+using door_files::Number;
+using door_files::SplitLines;
+using door_files::StartsWithIgnoringCase;
 
 namespace {
 
@@ -256,6 +268,33 @@ ReadResult ReadHostDropFile(std::string_view fileName, std::string_view text,
       break;
   }
   return ReadDoorSys(*lines);
+}
+
+std::optional<std::string> RaiseDoorSysCounters(std::string_view doorSys, std::uint64_t downloads,
+                                                std::uint64_t kilobytes) {
+  std::string out;
+  std::size_t at = 0;
+  std::size_t lineNumber = 0;
+  while (at < doorSys.size()) {
+    ++lineNumber;
+    std::size_t end = doorSys.find('\n', at);
+    if (end == std::string_view::npos) end = doorSys.size();
+    std::size_t textEnd = end;
+    if (textEnd > at && doorSys[textEnd - 1] == '\r') --textEnd;
+    const std::string_view text = doorSys.substr(at, textEnd - at);
+    if (lineNumber == 29 || lineNumber == 30) {
+      const auto value = Number(text, 4294967295u);
+      if (!value) return std::nullopt;
+      out += std::to_string(*value + (lineNumber == 29 ? downloads : kilobytes));
+      out.append(doorSys.substr(textEnd, end - textEnd));
+    } else {
+      out.append(doorSys.substr(at, end - at));
+    }
+    if (end < doorSys.size()) out.push_back('\n');
+    at = end + 1;
+  }
+  if (lineNumber < 30) return std::nullopt;
+  return out;
 }
 
 }  // namespace taviron::bridge

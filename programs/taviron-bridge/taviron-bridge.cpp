@@ -32,6 +32,8 @@ int Refuse(const std::string& message, int code) {
 
 int main(int argc, char** argv) {
   using namespace taviron::bridge;
+  using taviron::door_files::LocateDoorFiles;
+  using taviron::door_files::WriteDoorFiles;
   std::string error;
   const auto options = ParseBridgeOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
@@ -39,12 +41,9 @@ int main(int argc, char** argv) {
     std::fputs(kBridgeUsage, stderr);
     return status;
   }
-  if (options->help) {
-    std::fputs(kBridgeUsage, stdout);
-    std::fputs(kBridgeHelp, stdout);
-    return 0;
-  }
-  if (options->version) return taviron::command_line::PrintVersion("taviron-bridge");
+  if (const auto answer = taviron::command_line::AnswerCommonOptions(
+          {"taviron-bridge", kBridgeUsage, kBridgeHelp}, options->help, options->version, true, ""))
+    return *answer;
 
   auto host = ReadHostFiles(options->dropFile, error);
   if (!host) return Refuse(error, 1);

@@ -143,15 +143,9 @@ int main(int argc, char** argv) {
                                               {"uploads", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
-  std::string error;
-  const auto given = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kRules, error);
-  if (!given) return cl::RefuseCommandLine(kProgram, error, kUsage);
-  if (given->Has("help")) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (given->Has("version")) return cl::PrintVersion(kProgram);
+  int status = 0;
+  const auto given = cl::ReadCommandLine(argc, argv, kRules, {kProgram, kUsage, kHelp}, status);
+  if (!given) return status;
   fs::path downloads = fs::current_path();
   fs::path uploads;
   for (const cl::GivenOption& option : given->options)

@@ -34,14 +34,9 @@ int main(int argc, char** argv) {
                                               {"quiet", cl::Takes::Nothing},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
-  std::string error;
-  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kRules, error);
-  if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
-  if (line->Has("help")) {
-    std::cout << kUsage << kHelp;
-    return 0;
-  }
-  if (line->Has("version")) return cl::PrintVersion(kProgram);
+  int status = 0;
+  const auto line = cl::ReadCommandLine(argc, argv, kRules, {kProgram, kUsage, kHelp}, status);
+  if (!line) return status;
   if (line->operands.empty()) return cl::RefuseCommandLine(kProgram, "no DOOR_DIR given", kUsage);
   const bool perCall = line->Has("per-call");
   const nc::CheckScope scope{.callerFilesPerCall = perCall, .comLinkedPerCall = perCall};

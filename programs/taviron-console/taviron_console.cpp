@@ -158,15 +158,9 @@ int Attach(const std::string& directory, bool wait) {
 int main(int argc, char** argv) {
   static constexpr cl::OptionRule kRules[] = {
       {"wait", cl::Takes::Nothing}, cl::kHelpOption, cl::kVersionOption};
-  std::string error;
-  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kRules, error);
-  if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
-  if (line->Has("help")) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return kDone;
-  }
-  if (line->Has("version")) return cl::PrintVersion(kProgram);
+  int status = kDone;
+  const auto line = cl::ReadCommandLine(argc, argv, kRules, {kProgram, kUsage, kHelp}, status);
+  if (!line) return status;
   const bool wait = line->Has("wait");
   if (line->operands.size() > 1)
     return cl::RefuseCommandLine(kProgram, "one DOOR_DIR at most", kUsage);

@@ -1,6 +1,7 @@
 // The sysop's side of a caller record: the named fields a sysop gives
-// (UTF-8 text, flags as A1..D8, whole numbers) turned into the bridge's call
-// description, and a caller record shown back as the same named fields.
+// (UTF-8 text, whole numbers) turned into the call the
+// door's files are made from, and a caller record shown back as the same
+// named fields.
 // Pure: text in, text out.
 #pragma once
 
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "programs/taviron-bridge/host_call.h"
+#include "layers/door_files/host_call.h"
 
 namespace taviron::record {
 
@@ -20,12 +21,6 @@ namespace taviron::record {
 // a control character or a text too long for its field.
 std::optional<std::string> FieldText(std::string_view text, std::size_t field,
                                      std::string_view what, std::string& error);
-
-// "-" or a comma list of A1..D8 as the four flag sets (bit f-1 of set s is
-// flag f); nothing with `error` for anything else or a flag given twice.
-std::optional<std::array<std::uint8_t, 4>> FlagSets(std::string_view text, std::string& error);
-// The four flag sets as "-" or a comma list of A1..D8.
-std::string FlagSetsText(const std::array<std::uint8_t, 4>& flags);
 
 // The caller record `record` (EXITINFO.BBS) as one "field: value" line per
 // field the door reads, in the option names of taviron-record; nothing with

@@ -2,26 +2,24 @@
 // DORINFO<node>.DEF into a door directory from named fields, where no BBS
 // host writes them (a board of its own under taviron-telnetd --start), and
 // shows an existing EXITINFO.BBS as text.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "layers/command_line/command_line.h"
-#include "programs/taviron-bridge/bridge_files.h"
+#include "layers/door_files/door_dir.h"
+#include "layers/sysop_text/flag_list.h"
 #include "programs/taviron-record/record_fields.h"
 
 namespace {
 
 namespace cl = taviron::command_line;
-namespace bridge = taviron::bridge;
+namespace door_files = taviron::door_files;
 
 constexpr char kProgram[] = "taviron-record";
 constexpr char kUsage[] =
@@ -55,32 +53,11 @@ constexpr char kHelp[] =
 // A file that cannot be read or written, or a record the door would refuse.
 constexpr int kFileProblem = 1;
 
+// The caller record at `path`, or nothing with `error`.
 std::optional<std::vector<std::uint8_t>> ReadRecord(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = path + ": " + std::strerror(errno);
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (bytes.size() > bridge::kMaxRecordBytes) {
-      error = path + ": longer than " + std::to_string(bridge::kMaxRecordBytes) + " bytes";
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
-  return bytes;
+  const auto bytes = door_files::ReadWholeFile(path, door_files::kMaxRecordBytes, error);
+  if (!bytes) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 bool IsDirectory(const std::string& path) {
@@ -92,7 +69,7 @@ int Show(const std::string& path) {
   std::string error;
   std::string recordPath = path;
   if (IsDirectory(path)) {
-    const auto door = bridge::LocateDoorFiles(path, error);
+    const auto door = door_files::LocateDoorFiles(path, error);
     if (!door) {
       std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
       return kFileProblem;
@@ -113,20 +90,20 @@ int Show(const std::string& path) {
 // The four counters, by option and by field of the call.
 struct Counter {
   const char* option;
-  std::uint16_t bridge::Counters::*field;
+  std::uint16_t door_files::Counters::*field;
 };
-constexpr Counter kCounters[] = {{"uploads", &bridge::Counters::uploads},
-                                 {"downloads", &bridge::Counters::downloads},
-                                 {"upload-kb", &bridge::Counters::uploadKB},
-                                 {"download-kb", &bridge::Counters::downloadKB}};
+constexpr Counter kCounters[] = {{"uploads", &door_files::Counters::uploads},
+                                 {"downloads", &door_files::Counters::downloads},
+                                 {"upload-kb", &door_files::Counters::uploadKB},
+                                 {"download-kb", &door_files::Counters::downloadKB}};
 
 // The call the options describe; nothing with `error` for a value out of
 // shape. `given` collects the counters named, so --carry leaves them alone.
-std::optional<bridge::HostCall> CallFromOptions(const cl::CommandLine& line,
-                                                std::vector<std::string>& given,
-                                                std::string& error) {
+std::optional<door_files::HostCall> CallFromOptions(const cl::CommandLine& line,
+                                                    std::vector<std::string>& given,
+                                                    std::string& error) {
   namespace record = taviron::record;
-  bridge::HostCall call;
+  door_files::HostCall call;
   call.ansi = true;
   const auto wholeNumber = [&](const cl::GivenOption& option, long min,
                                long max) -> std::optional<long> {
@@ -145,14 +122,14 @@ std::optional<bridge::HostCall> CallFromOptions(const cl::CommandLine& line,
   for (const cl::GivenOption& option : line.options) {
     const std::string& name = option.name;
     if (name == "name" || name == "city" || name == "sysop") {
-      const std::size_t field = name == "name"   ? bridge::kNameField
-                                : name == "city" ? bridge::kCityField
+      const std::size_t field = name == "name"   ? door_files::kNameField
+                                : name == "city" ? door_files::kCityField
                                                  : 255;
       const auto text = record::FieldText(option.value, field, "--" + name, error);
       if (!text) return std::nullopt;
       (name == "name" ? call.userName : name == "city" ? call.city : call.sysopName) = *text;
     } else if (name == "flags") {
-      const auto flags = record::FlagSets(option.value, error);
+      const auto flags = taviron::sysop_text::ReadFlagList(option.value, error);
       if (!flags) {
         error = "--flags: " + error;
         return std::nullopt;
@@ -173,7 +150,7 @@ std::optional<bridge::HostCall> CallFromOptions(const cl::CommandLine& line,
       if (!value) return std::nullopt;
       call.speed = static_cast<std::uint32_t>(*value);
     } else if (name == "local") {
-      call.comm = bridge::CommType::Local;
+      call.comm = door_files::CommType::Local;
     } else if (name == "no-ansi") {
       call.ansi = false;
     } else if (name == "chat") {
@@ -209,7 +186,7 @@ int Write(const cl::CommandLine& line) {
   if (line.operands.size() != 1)
     return cl::RefuseCommandLine(kProgram, "one DOOR_DIR is needed", kUsage);
   const std::string& doorDir = line.operands.front();
-  const auto door = bridge::LocateDoorFiles(doorDir, error);
+  const auto door = door_files::LocateDoorFiles(doorDir, error);
   if (!door) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return kFileProblem;
@@ -218,8 +195,8 @@ int Write(const cl::CommandLine& line) {
     // The door wrote its counters back into this record at the end of the
     // last call; a record it would refuse is no start to carry on from.
     const auto before = ReadRecord(door->recordPath, error);
-    bridge::HostCall last;
-    if (!before || !bridge::DecodeHostRecord(*before, last, error)) {
+    door_files::HostCall last;
+    if (!before || !door_files::DecodeHostRecord(*before, last, error)) {
       std::fprintf(stderr, "%s: %s%s\n", kProgram, before ? (door->recordPath + ": ").c_str() : "",
                    error.c_str());
       return kFileProblem;
@@ -230,7 +207,7 @@ int Write(const cl::CommandLine& line) {
       if (!named) call->counters.*counter.field = last.counters.*counter.field;
     }
   }
-  if (!bridge::WriteDoorFiles(*door, *call, error)) {
+  if (!door_files::WriteDoorFiles(*door, *call, error)) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return kFileProblem;
   }
@@ -261,15 +238,9 @@ int main(int argc, char** argv) {
                                               {"show", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
-  std::string error;
-  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
-  if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
-  if (line->Has("help")) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (line->Has("version")) return cl::PrintVersion(kProgram);
+  int status = 0;
+  const auto line = cl::ReadCommandLine(argc, argv, kSpecs, {kProgram, kUsage, kHelp}, status);
+  if (!line) return status;
   if (line->Has("show")) {
     if (line->options.size() != 1 || !line->operands.empty())
       return cl::RefuseCommandLine(kProgram, "--show takes one PATH and nothing else", kUsage);

@@ -292,15 +292,9 @@ int main(int argc, char** argv) {
                                               {"bimodem", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
-  std::string error;
-  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kRules, error);
-  if (!line) return cl::RefuseCommandLine(kProgram, error, kUsage);
-  if (line->Has("help")) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (line->Has("version")) return cl::PrintVersion(kProgram);
+  int status = 0;
+  const auto line = cl::ReadCommandLine(argc, argv, kRules, {kProgram, kUsage, kHelp}, status);
+  if (!line) return status;
   bool remote = false;
   int node = 1;
   fs::path transferProgram = taviron::process::ProgramBesideSelf("bimodem");

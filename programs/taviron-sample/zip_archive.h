@@ -2,7 +2,8 @@
 // the sample BBS archives that any unzip program opens.
 #pragma once
 
-#include <array>
+#include <zlib.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,19 +11,10 @@
 
 namespace taviron::sample {
 
+// ZIP's CRC-32 is zlib's.
 inline std::uint32_t Crc32(std::string_view data) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : data) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(
+      ::crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 class ZipArchive {

@@ -46,13 +46,9 @@ int main(int argc, char** argv) {
   bool help = false;
   bool version = false;
   const auto options = taviron::telnetd::ParseArguments(argc, argv, error, help, version);
-  if (help) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-  if (version) return taviron::command_line::PrintVersion(kProgram);
-  if (!options) return taviron::command_line::RefuseCommandLine(kProgram, error, kUsage);
+  if (const auto answer = taviron::command_line::AnswerCommonOptions(
+          {kProgram, kUsage, kHelp}, help, version, options.has_value(), error))
+    return *answer;
   if (::access(options->door.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "taviron-telnetd: no door to run at %s\n", options->door.c_str());
     return 1;

@@ -88,13 +88,7 @@ TEST_P(TransferRun, LeavesTheRecordWholeAndTheSessionGoingOn) {
   ASSERT_TRUE(door.WaitForLine("Press Enter on an empty line to save files."));
   ASSERT_TRUE(door.CallerTypes("*.zip\r\r"));
   ASSERT_TRUE(door.WaitForLine("SELECT THINGS TO DO:"));
-  ASSERT_TRUE(door.CallerTypes("2"));
-  ASSERT_TRUE(door.WaitForLine("to Logoff after Download!")) << door.Local().Dump();
-  const std::size_t sent = door.Line().size();
-  ASSERT_TRUE(door.CallerTypes("\r"));
-  ASSERT_TRUE(door.WaitUntil([&] {
-    return door.Line().find("SELECT THINGS TO DO:", sent) != std::string::npos;
-  })) << door.Local().Dump();
+  ASSERT_NO_FATAL_FAILURE(RunTransferFromTheMenu(door));
   ASSERT_TRUE(door.CallerTypes("7"));
   EXPECT_TRUE(door.WaitForLocal("Session Ended successfully!")) << door.Local().Dump();
   EXPECT_EQ(door.WaitForExit(), 0);

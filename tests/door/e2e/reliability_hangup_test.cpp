@@ -3,16 +3,12 @@
 // back, the record holding what a finished transfer wrote and nothing else.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tests/support/e2e/reliability_door.h"
 
 namespace taviron::e2e {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr tcflag_t kCookedModes = ICANON | ECHO | ISIG;
 
@@ -50,17 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Place{"AtTheTransferConfirmation", "2", "to Logoff after Download!"}),
     [](const ::testing::TestParamInfo<Place>& info) { return std::string(info.param.name); });
 
-// A transfer program that reports one file sent to the caller in its log.
-void InstallReportingProgram(const SampleBbs& bbs) {
-  const fs::path program = bbs.DriveC() / "BIMODEM" / "BIMODEM";
-  fs::remove(program);
-  std::ofstream(program)
-      << "#!/bin/sh\n"
-         "printf '  22-Dec-25S     5000 00:00:03 C:\\\\FILES\\\\COMM\\\\X.ZIP\\r\\n'"
-         " >> ../c/BIMODEM/BIMODEM.LOG\n";
-  fs::permissions(program, fs::perms::owner_all);
-}
-
 TEST(CallerHangsUpAfterATransfer, KeepsTheCountersItWroteAndEnds) {
   SampleBbs bbs(SampleBbs::Mode::Remote);
   InstallReportingProgram(bbs);
@@ -68,13 +53,7 @@ TEST(CallerHangsUpAfterATransfer, KeepsTheCountersItWroteAndEnds) {
   const std::uint16_t downloads = bbs.CallerWord(379);
   DoorOnLine door(bbs);
   ASSERT_TRUE(door.WaitForLine("Return to BBS"));
-  ASSERT_TRUE(door.CallerTypes("2"));
-  ASSERT_TRUE(door.WaitForLine("to Logoff after Download!"));
-  const std::size_t sentBefore = door.Line().size();
-  ASSERT_TRUE(door.CallerTypes("\r"));
-  ASSERT_TRUE(door.WaitUntil([&] {
-    return door.Line().find("SELECT THINGS TO DO:", sentBefore) != std::string::npos;
-  })) << door.Local().Dump();
+  ASSERT_NO_FATAL_FAILURE(RunTransferFromTheMenu(door));
 
   door.HangUp();
   EXPECT_EQ(door.WaitForExit(), 0);

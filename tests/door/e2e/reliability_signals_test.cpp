@@ -5,8 +5,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tests/support/e2e/reliability_door.h"
@@ -14,21 +12,7 @@
 namespace taviron::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr tcflag_t kCookedModes = ICANON | ECHO | ISIG;
-
-// A transfer program that reports one file sent to the caller, as the real
-// one does in its log, and nothing else.
-void InstallReportingProgram(const SampleBbs& bbs) {
-  const fs::path program = bbs.DriveC() / "BIMODEM" / "BIMODEM";
-  fs::remove(program);
-  std::ofstream(program)
-      << "#!/bin/sh\n"
-         "printf '  22-Dec-25S     5000 00:00:03 C:\\\\FILES\\\\COMM\\\\X.ZIP\\r\\n'"
-         " >> ../c/BIMODEM/BIMODEM.LOG\n";
-  fs::permissions(program, fs::perms::owner_all);
-}
 
 struct Ending {
   const char* name;
@@ -66,14 +50,8 @@ TEST_P(HostSignal, KeepsTheCountersOfATransferAlreadyAccounted) {
   const std::uint16_t downloads = bbs.CallerWord(379);
   DoorOnLine door(bbs);
   ASSERT_TRUE(door.WaitForLine("Return to BBS"));
-  // Item 2 with nothing selected: a transfer that only the log reports.
-  ASSERT_TRUE(door.CallerTypes("2"));
-  ASSERT_TRUE(door.WaitForLine("to Logoff after Download!"));
-  const std::size_t sentBefore = door.Line().size();
-  ASSERT_TRUE(door.CallerTypes("\r"));
-  ASSERT_TRUE(door.WaitUntil([&] {
-    return door.Line().find("SELECT THINGS TO DO:", sentBefore) != std::string::npos;
-  })) << door.Local().Dump();
+  // A transfer that only the log reports.
+  ASSERT_NO_FATAL_FAILURE(RunTransferFromTheMenu(door));
   ASSERT_EQ(bbs.CallerWord(379), downloads + 1);
 
   ASSERT_EQ(::kill(door.Pid(), GetParam().signo), 0);

@@ -164,6 +164,17 @@ TEST(ZmodemFrames, TakesOnlySoundHeaders) {
       {"XON inside a binary header, ZDLE and XOFF escaped in its position",
        test::BinHeader(kZrpos, 0x1318, false).insert(6, "\x11"),
        {{.kind = Kind::Header, .type = kZrpos, .position = 0x1318}}},
+      // ZFIN with CRC-32, the CRC's bytes written out: 0xF652BCDC.
+      {"binary header with CRC-32",
+       std::string("*\x18"
+                   "C\x08\x00\x00\x00\x00\xDC\xBC\x52\xF6",
+                   12),
+       {{.kind = Kind::Header, .type = kZfin, .position = 0}}},
+      {"binary header with a damaged CRC-32",
+       std::string("*\x18"
+                   "C\x08\x00\x00\x00\x00\xDC\xBC\x52\xF7",
+                   12),
+       {}},
       {"five CAN", "\x18\x18\x18\x18\x18", {{.kind = Kind::Cancel}}},
       {"four CAN then a header",
        "\x18\x18\x18\x18" + ready,

@@ -12,9 +12,9 @@
 #include "door/session/session.h"
 #include "door/startup/caller_record.h"
 #include "door/startup/drop_file.h"
+#include "layers/door_files/door_files.h"
 #include "layers/platform/fake/fake_machine.h"
-#include "programs/taviron-bridge/door_files.h"
-#include "programs/taviron-bridge/host_call.h"
+#include "programs/taviron-bridge/host_drop_file.h"
 #include "tests/programs/taviron-bridge/host_drop_files.h"
 
 namespace taviron::bridge {
@@ -25,6 +25,9 @@ using bridge_test::Lines;
 using bridge_test::LocalDoorSys31;
 using bridge_test::SynchronetDoorSys;
 using bridge_test::WwivDoorSys;
+using door_files::DoorDropFile;
+using door_files::DoorRecord;
+using door_files::kRecordSize;
 
 std::string Upper(std::string text) {
   for (char& c : text) {
@@ -301,15 +304,6 @@ TEST(BridgeDropFiles, EachHostsFileBecomesTheDoorsTwoFiles) {
       EXPECT_EQ(record.size(), kRecordSize);
     }
   }
-}
-
-TEST(BridgeDropFiles, RemoteSpeedsAboveTheDoorsFastestAreWrittenAs19200) {
-  const struct {
-    std::uint32_t host, door;
-  } speeds[] = {{38400, 19200}, {115200, 19200}, {19200, 19200}, {19199, 9600},
-                {14400, 9600},  {2400, 2400},    {1800, 1800},   {300, 300},
-                {75, 75},       {74, 19200},     {0, 19200}};
-  for (const auto& s : speeds) EXPECT_EQ(DoorLineSpeed(s.host), s.door) << s.host;
 }
 
 }  // namespace

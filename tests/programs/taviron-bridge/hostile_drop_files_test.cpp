@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/taviron-bridge/host_call.h"
+#include "programs/taviron-bridge/host_drop_file.h"
 
 namespace taviron::bridge {
 namespace {

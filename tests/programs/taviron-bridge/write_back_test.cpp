@@ -10,13 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "layers/door_files/door_files.h"
 #include "programs/taviron-bridge/bridge_files.h"
-#include "programs/taviron-bridge/door_files.h"
 
 namespace taviron::bridge {
 namespace {
 
 namespace fs = std::filesystem;
+using door_files::DoorDropFile;
+using door_files::DoorRecord;
+using door_files::LocateDoorFiles;
+using door_files::PutCounters;
+using door_files::RecordCounters;
+using door_files::WriteDoorFiles;
 
 std::string DoorSysText(const std::string& end, const std::string& downloads,
                         const std::string& today) {
@@ -61,10 +67,6 @@ TEST(BridgeWriteBack, DoorSysGetsTheRisesOnLines29And30Only) {
   expected.pop_back();
   EXPECT_EQ(RaiseDoorSysCounters(unended, 1, 1), expected);
   EXPECT_FALSE(RaiseDoorSysCounters(DoorSysText("\n", "x", "0"), 1, 1));
-}
-
-TEST(BridgeWriteBack, CountersThatFellCountNoRise) {
-  EXPECT_EQ(Rise({5, 5, 5, 5}, {7, 4, 5, 65535}), (Counters{2, 0, 0, 65530}));
 }
 
 // A host directory and a door directory whose SystemDir is C:\BBS.
@@ -164,19 +166,6 @@ TEST_F(BridgeFiles, ASystemDirHoldingTheHostsFilesIsSeen) {
   const auto door = LocateDoorFiles(root_ / "door", error);
   ASSERT_TRUE(door) << error;
   EXPECT_TRUE(HostFilesAreDoorFiles(*host, *door));
-}
-
-TEST_F(BridgeFiles, AConfigurationTheBridgeCannotUseIsRefused) {
-  std::string error;
-  Write(root_ / "door" / "TAVIRON.CFG", "only\r\nthree\r\nvalues\r\n");
-  EXPECT_FALSE(LocateDoorFiles(root_ / "door", error));
-  EXPECT_NE(error.find("3 values"), std::string::npos) << error;
-  Write(root_ / "door" / "TAVIRON.CFG", "a\nb\nC:\\NOWHERE\nd\ne\nf\n1\nh\ni\n");
-  EXPECT_FALSE(LocateDoorFiles(root_ / "door", error));
-  EXPECT_NE(error.find("no directory"), std::string::npos) << error;
-  Write(root_ / "door" / "TAVIRON.CFG", "a\nb\nC:\\BBS\nd\ne\nf\n../1\nh\ni\n");
-  EXPECT_FALSE(LocateDoorFiles(root_ / "door", error));
-  EXPECT_NE(error.find("node number"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "programs/taviron-bridge/door_files.h"
+#include "layers/door_files/door_files.h"
 #include "tests/support/e2e/sample_bbs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace bridge = taviron::bridge;
+namespace door_files = taviron::door_files;
 using taviron::e2e::FileBytes;
 using taviron::e2e::SampleBbs;
 
@@ -37,11 +37,11 @@ Outcome Record(const SampleBbs& bbs, const std::string& args) {
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, FileBytes(out), FileBytes(err)};
 }
 
-bridge::HostCall Decoded(const SampleBbs& bbs) {
+door_files::HostCall Decoded(const SampleBbs& bbs) {
   const std::string bytes = bbs.Read("BBS/EXITINFO.BBS");
-  bridge::HostCall call;
+  door_files::HostCall call;
   std::string error;
-  EXPECT_TRUE(bridge::DecodeHostRecord({bytes.begin(), bytes.end()}, call, error)) << error;
+  EXPECT_TRUE(door_files::DecodeHostRecord({bytes.begin(), bytes.end()}, call, error)) << error;
   return call;
 }
 
@@ -55,7 +55,7 @@ TEST(RecordWriter, WritesEveryNamedFieldIntoTheRecordAndTheDropFile) {
   ASSERT_EQ(wrote.status, 0) << wrote.err;
   EXPECT_EQ(wrote.out, "wrote " + (bbs.Door() / "drive_c/BBS/EXITINFO.BBS").string() + " and " +
                            (bbs.Door() / "drive_c/BBS/DORINFO1.DEF").string() + "\n");
-  const bridge::HostCall call = Decoded(bbs);
+  const door_files::HostCall call = Decoded(bbs);
   // Code page 437: Å 0x8F, Ö 0x99, ö 0x94.
   EXPECT_EQ(call.userName,
             "\x8Fsa \x99"
@@ -63,12 +63,12 @@ TEST(RecordWriter, WritesEveryNamedFieldIntoTheRecordAndTheDropFile) {
   EXPECT_EQ(call.city, "G\x94teborg");
   EXPECT_EQ(call.securityLevel, 20);
   EXPECT_EQ(call.flags, (std::array<std::uint8_t, 4>{0x01, 0x02, 0x00, 0x80}));
-  EXPECT_EQ(call.counters, (bridge::Counters{3, 4, 500, 65535}));
+  EXPECT_EQ(call.counters, (door_files::Counters{3, 4, 500, 65535}));
   EXPECT_EQ(call.todayKB, 12);
   EXPECT_EQ(call.dailyLimitKB, 900);
   EXPECT_FALSE(call.ansi);
   EXPECT_TRUE(call.wantsChat);
-  EXPECT_EQ(bbs.Read("BBS/EXITINFO.BBS").size(), bridge::kRecordSize);
+  EXPECT_EQ(bbs.Read("BBS/EXITINFO.BBS").size(), door_files::kRecordSize);
   EXPECT_EQ(bbs.Read("BBS/DORINFO1.DEF"),
             "Sample Board BBS\r\nNils\r\nSysop\r\nCOM1\r\n2400 BAUD,N,8,1\r\n0\r\n"
             "\x8Fsa\r\n\x99"
@@ -102,12 +102,12 @@ TEST(RecordWriter, FieldsLeftOutAndTheTwoKindsOfLine) {
     const Outcome wrote =
         Record(bbs, std::string("--name Guest --level 0 --minutes -5 ") + c.args + " .");
     ASSERT_EQ(wrote.status, 0) << c.args << ": " << wrote.err;
-    const bridge::HostCall call = Decoded(bbs);
+    const door_files::HostCall call = Decoded(bbs);
     EXPECT_EQ(call.userName, "Guest");
     EXPECT_EQ(call.city, "");
     EXPECT_EQ(call.flags, (std::array<std::uint8_t, 4>{}));
     EXPECT_TRUE(call.ansi);
-    EXPECT_EQ(call.counters, bridge::Counters{});
+    EXPECT_EQ(call.counters, door_files::Counters{});
     EXPECT_EQ(call.dailyLimitKB, c.dailyLimit) << c.args;
     EXPECT_EQ(bbs.Read("BBS/DORINFO1.DEF"), std::string("Sample Board BBS\r\n\r\n\r\n") +
                                                 c.lineFour + "\r\n" + c.lineFive +
@@ -119,20 +119,20 @@ TEST(RecordWriter, FieldsLeftOutAndTheTwoKindsOfLine) {
 // The sample's record stands for the node's last call (8, 12, 420, 310).
 TEST(RecordWriter, CarryTakesTheCountersNotGivenFromTheRecordThere) {
   SampleBbs bbs(SampleBbs::Mode::Remote);
-  ASSERT_EQ(Decoded(bbs).counters, (bridge::Counters{8, 12, 420, 310}));
+  ASSERT_EQ(Decoded(bbs).counters, (door_files::Counters{8, 12, 420, 310}));
   const Outcome carried =
       Record(bbs, "--carry --downloads 2 --name 'Guest 1' --level 10 --minutes 60 .");
   ASSERT_EQ(carried.status, 0) << carried.err;
-  EXPECT_EQ(Decoded(bbs).counters, (bridge::Counters{8, 2, 420, 310}));
+  EXPECT_EQ(Decoded(bbs).counters, (door_files::Counters{8, 2, 420, 310}));
   EXPECT_EQ(Decoded(bbs).userName, "Guest 1");
   EXPECT_EQ(Decoded(bbs).todayKB, 0);
 
   // Without --carry the counters start again; without a record, --carry too.
   ASSERT_EQ(Record(bbs, "--name G --level 10 --minutes 60 .").status, 0);
-  EXPECT_EQ(Decoded(bbs).counters, bridge::Counters{});
+  EXPECT_EQ(Decoded(bbs).counters, door_files::Counters{});
   fs::remove(bbs.DriveC() / "BBS/EXITINFO.BBS");
   ASSERT_EQ(Record(bbs, "--carry --uploads 1 --name G --level 10 --minutes 60 .").status, 0);
-  EXPECT_EQ(Decoded(bbs).counters, (bridge::Counters{1, 0, 0, 0}));
+  EXPECT_EQ(Decoded(bbs).counters, (door_files::Counters{1, 0, 0, 0}));
 }
 
 // A wrong command line: exit 2, the first line says what, the usage follows.

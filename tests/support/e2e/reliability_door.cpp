@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -184,6 +185,26 @@ void ReachPlace(DoorOnLine& door, std::string_view keys, std::string_view shows)
   ASSERT_TRUE(door.WaitForLocal("Toggle Status Border")) << door.Local().Dump();
   ASSERT_TRUE(door.CallerTypes(keys));
   ASSERT_TRUE(door.WaitForLocal(shows)) << door.Local().Dump();
+}
+
+void InstallReportingProgram(const SampleBbs& bbs) {
+  const std::filesystem::path program = bbs.DriveC() / "BIMODEM" / "BIMODEM";
+  std::filesystem::remove(program);
+  std::ofstream(program)
+      << "#!/bin/sh\n"
+         "printf '  22-Dec-25S     5000 00:00:03 C:\\\\FILES\\\\COMM\\\\X.ZIP\\r\\n'"
+         " >> ../c/BIMODEM/BIMODEM.LOG\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+}
+
+void RunTransferFromTheMenu(DoorOnLine& door) {
+  ASSERT_TRUE(door.CallerTypes("2"));
+  ASSERT_TRUE(door.WaitForLine("to Logoff after Download!")) << door.Local().Dump();
+  const std::size_t sentBefore = door.Line().size();
+  ASSERT_TRUE(door.CallerTypes("\r"));
+  ASSERT_TRUE(door.WaitUntil([&] {
+    return door.Line().find("SELECT THINGS TO DO:", sentBefore) != std::string::npos;
+  })) << door.Local().Dump();
 }
 
 void ExpectSysopEndsTheSession(DoorOnLine& door, const std::string& statusRow) {

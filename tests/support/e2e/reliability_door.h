@@ -87,6 +87,15 @@ class DoorOnLine {
 // `shows`. Run it inside ASSERT_NO_FATAL_FAILURE.
 void ReachPlace(DoorOnLine& door, std::string_view keys, std::string_view shows);
 
+// Replaces the sample's transfer program with one that reports one file sent
+// to the caller in its log, as the real one does, and does nothing else.
+void InstallReportingProgram(const SampleBbs& bbs);
+
+// From the menu on the line: item 2 (with nothing selected, a run for the
+// uploads), the confirmation answered with Enter, until the menu is back on
+// the line after the run. Run it inside ASSERT_NO_FATAL_FAILURE.
+void RunTransferFromTheMenu(DoorOnLine& door);
+
 // The sysop still has control: F1 gives the status row, which stood as
 // `statusRow`, its next layout, and Alt-H ends the session with exit code 0.
 void ExpectSysopEndsTheSession(DoorOnLine& door, const std::string& statusRow);

@@ -1,14 +1,14 @@
-// Builds the door's EXITINFO.BBS and DORINFO<node>.DEF from a host's call,
-// reads the door's counters back and raises the host's DOOR.SYS by them.
-#include "programs/taviron-bridge/door_files.h"
+// Builds the door's EXITINFO.BBS and DORINFO<node>.DEF from a call and
+// reads the door's counters back.
+#include "layers/door_files/door_files.h"
 
 #include <array>
 #include <string>
 
+#include "layers/door_files/drop_text.h"
 #include "layers/file_layouts/little_endian.h"
-#include "programs/taviron-bridge/drop_text.h"
 
-namespace taviron::bridge {
+namespace taviron::door_files {
 
 namespace {
 
@@ -143,33 +143,6 @@ Counters Rise(const Counters& before, const Counters& after) {
           up(before.uploadKB, after.uploadKB), up(before.downloadKB, after.downloadKB)};
 }
 
-std::optional<std::string> RaiseDoorSysCounters(std::string_view doorSys, std::uint64_t downloads,
-                                                std::uint64_t kilobytes) {
-  std::string out;
-  std::size_t at = 0;
-  std::size_t lineNumber = 0;
-  while (at < doorSys.size()) {
-    ++lineNumber;
-    std::size_t end = doorSys.find('\n', at);
-    if (end == std::string_view::npos) end = doorSys.size();
-    std::size_t textEnd = end;
-    if (textEnd > at && doorSys[textEnd - 1] == '\r') --textEnd;
-    const std::string_view text = doorSys.substr(at, textEnd - at);
-    if (lineNumber == 29 || lineNumber == 30) {
-      const auto value = Number(text, 4294967295u);
-      if (!value) return std::nullopt;
-      out += std::to_string(*value + (lineNumber == 29 ? downloads : kilobytes));
-      out.append(doorSys.substr(textEnd, end - textEnd));
-    } else {
-      out.append(doorSys.substr(at, end - at));
-    }
-    if (end < doorSys.size()) out.push_back('\n');
-    at = end + 1;
-  }
-  if (lineNumber < 30) return std::nullopt;
-  return out;
-}
-
 std::optional<DoorConfigValues> ReadDoorConfigText(std::string_view text, std::string& error) {
   std::string splitError;
   const auto lines = SplitLines(text, splitError);
@@ -197,4 +170,4 @@ std::optional<DoorConfigValues> ReadDoorConfigText(std::string_view text, std::s
   return config;
 }
 
-}  // namespace taviron::bridge
+}  // namespace taviron::door_files

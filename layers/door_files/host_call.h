@@ -1,16 +1,16 @@
 // What a host's drop file says about the call: the caller's record as the
-// door needs it, the line and the numbers the write-back starts from. Filled
-// by ReadHostDropFile from the bytes alone; no file or OS call here.
+// door needs it, the line and the numbers the write-back starts from. The
+// bridge fills it from a host's drop file, taviron-record from the sysop's
+// named fields; the door's two files are made from it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace taviron::bridge {
+namespace taviron::door_files {
 
 enum class DropFormat { DoorSys52, DoorSys31, Door32, Dorinfo };
 
@@ -54,19 +54,4 @@ struct HostCall {
 // decide.
 constexpr std::uint16_t kNoDailyLimit = 65535;
 
-// The format a drop file's name says (letter case ignored, any directory
-// before it): DOOR.SYS (either variant, settled by its content),
-// DOOR32.SYS, or DORINFO followed by up to two letters or digits and .DEF.
-std::optional<DropFormat> FormatFromName(std::string_view fileName);
-
-struct ReadResult {
-  std::optional<HostCall> call;
-  std::string error;  // set when call is empty: what is wrong, for the sysop
-};
-
-// Reads a host's drop file. `hostRecord` is the EXITINFO.BBS beside a
-// DORINFO file, when there is one. Lines end in LF or CR LF.
-ReadResult ReadHostDropFile(std::string_view fileName, std::string_view text,
-                            const std::optional<std::string>& hostRecord);
-
-}  // namespace taviron::bridge
+}  // namespace taviron::door_files

@@ -11,7 +11,7 @@
 
 #include "layers/platform/trim.h"
 
-namespace taviron::bridge {
+namespace taviron::door_files {
 
 // Limits that tell a drop file from a runaway or hostile one.
 constexpr std::size_t kMaxDropFileBytes = 16 * 1024;
@@ -60,4 +60,4 @@ inline std::uint16_t Clamp16(std::uint64_t value) {
   return static_cast<std::uint16_t>(value > 65535 ? 65535 : value);
 }
 
-}  // namespace taviron::bridge
+}  // namespace taviron::door_files

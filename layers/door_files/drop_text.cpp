@@ -1,7 +1,7 @@
 // Line splitting, numbers and texts of the hosts' drop files.
-#include "programs/taviron-bridge/drop_text.h"
+#include "layers/door_files/drop_text.h"
 
-namespace taviron::bridge {
+namespace taviron::door_files {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::optional<std::string> LineChecks::TextAt(std::size_t number, const char* wh
   return std::string(text);
 }
 
-}  // namespace taviron::bridge
+}  // namespace taviron::door_files

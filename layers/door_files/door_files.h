@@ -1,8 +1,7 @@
-// The door's side of the bridge: the two files the door reads (its caller
-// record EXITINFO.BBS and its drop file DORINFO<node>.DEF), the counters it
-// writes back into the record, what the bridge writes back into the host's
-// drop file, and the two values of TAVIRON.CFG that say where. Pure: bytes in,
-// bytes out.
+// The two files the door reads about its caller (its caller record
+// EXITINFO.BBS and its drop file DORINFO<node>.DEF) made from a call, the
+// counters the door writes back into the record, and the values of
+// TAVIRON.CFG that say where the files go. Pure: bytes in, bytes out.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "layers/door_files/host_call.h"
 #include "layers/file_layouts/layouts.h"
-#include "programs/taviron-bridge/host_call.h"
 
-namespace taviron::bridge {
+namespace taviron::door_files {
 
 // Offsets of the caller record that the door reads.
 using bbs_files::exitinfo::kAnsiBit;
@@ -65,12 +64,6 @@ void PutCounters(std::vector<std::uint8_t>& record, const Counters& counters);
 // How far the door raised each counter (a counter that fell counts 0).
 Counters Rise(const Counters& before, const Counters& after);
 
-// DOOR.SYS with line 29 (total downloads) raised by `downloads` and line 30
-// (kilobytes downloaded today) by `kilobytes`; every other byte as it was.
-// Nothing when those lines are not numbers.
-std::optional<std::string> RaiseDoorSysCounters(std::string_view doorSys, std::uint64_t downloads,
-                                                std::uint64_t kilobytes);
-
 // TAVIRON.CFG's values that the bridge needs.
 struct DoorConfigValues {
   std::string bbsName;     // line 1
@@ -79,4 +72,4 @@ struct DoorConfigValues {
 };
 std::optional<DoorConfigValues> ReadDoorConfigText(std::string_view text, std::string& error);
 
-}  // namespace taviron::bridge
+}  // namespace taviron::door_files
