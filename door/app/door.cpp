@@ -9,10 +9,10 @@
 namespace taviron::app {
 
 void RunTaviron(platform::Platform& machine) {
-  startup::DoorParts parts;
+  control::DoorParts parts;
   parts.sizeTables = areas::SizeTables;
   parts.menu = MainMenuItems();
-  startup::RunDoor(machine, parts);
+  control::RunDoor(machine, parts);
 }
 
 }  // namespace taviron::app

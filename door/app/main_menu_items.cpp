@@ -13,7 +13,7 @@
 namespace taviron::app {
 namespace {
 
-using startup::AfterItem;
+using control::AfterItem;
 
 // The caller's wish to chat shows on the status row while the yell runs, and
 // the row shows what became of it once the yell is over.
@@ -30,7 +30,7 @@ void YellWithChatWish(Session& session) {
 
 }  // namespace
 
-startup::MenuItems MainMenuItems() {
+control::MenuItems MainMenuItems() {
   return {
       {'1', 6, "Select files from available file areas (DL)", areas::SelectDownloads,
        AfterItem::RedrawMenu},

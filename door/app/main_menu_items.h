@@ -7,6 +7,6 @@ namespace taviron::app {
 
 // The menu in the order it is drawn, one entry per item: adding an item is
 // adding its entry here.
-startup::MenuItems MainMenuItems();
+control::MenuItems MainMenuItems();
 
 }  // namespace taviron::app

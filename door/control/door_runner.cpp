@@ -12,7 +12,7 @@
 #include "door/startup/drop_file.h"
 #include "layers/platform/clock.h"
 
-namespace taviron::startup {
+namespace taviron::control {
 
 namespace {
 
@@ -30,10 +30,10 @@ void StartUp(Session& session, const DoorParts& parts) {
   SetStandingFailureMode(session, FailureMode::GeneralError);
   session.clock.minutesUsed = -1;
   session.platform.screen.SelectPages(0, 0);
-  ReadUnder(session, FailureMode::ConfigFileError, ReadDoorConfig);
-  ReadUnder(session, FailureMode::CallerRecordError, ReadCallerRecord);
-  ReadUnder(session, FailureMode::DropFileError, ReadDropFile);
-  StartSession(session, parts.menu);
+  ReadUnder(session, FailureMode::ConfigFileError, startup::ReadDoorConfig);
+  ReadUnder(session, FailureMode::CallerRecordError, startup::ReadCallerRecord);
+  ReadUnder(session, FailureMode::DropFileError, startup::ReadDropFile);
+  startup::StartSession(session, parts.menu);
 }
 
 // Sizes the tables; false when that failed. A failure this early, before
@@ -118,4 +118,4 @@ void RunDoor(platform::Platform& machine, const DoorParts& parts) {
   RunSession(session, parts);
 }
 
-}  // namespace taviron::startup
+}  // namespace taviron::control

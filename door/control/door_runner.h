@@ -8,7 +8,7 @@
 #include "door/session/session.h"
 #include "layers/platform/platform.h"
 
-namespace taviron::startup {
+namespace taviron::control {
 
 // The parts of the door that live in the subsystems built on start-up,
 // handed in by the composition root.
@@ -28,4 +28,4 @@ void RunSession(Session& session, const DoorParts& parts);
 // Creates the session and runs it.
 void RunDoor(platform::Platform& machine, const DoorParts& parts);
 
-}  // namespace taviron::startup
+}  // namespace taviron::control

@@ -8,7 +8,7 @@
 #include "door/dual_console/console.h"
 #include "door/dual_console/status_line.h"
 
-namespace taviron::startup {
+namespace taviron::control {
 
 namespace {
 
@@ -111,4 +111,4 @@ void MainMenu(Session& session, std::span<const MenuItem> items) {
   }
 }
 
-}  // namespace taviron::startup
+}  // namespace taviron::control

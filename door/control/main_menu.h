@@ -10,7 +10,7 @@
 
 #include "door/session/session.h"
 
-namespace taviron::startup {
+namespace taviron::control {
 
 // What the menu does once an item's operation has returned.
 enum class AfterItem {
@@ -35,4 +35,4 @@ void DrawMainMenu(Session& session, std::span<const MenuItem> items);
 // Never returns: the session ends through EndSession.
 [[noreturn]] void MainMenu(Session& session, std::span<const MenuItem> items);
 
-}  // namespace taviron::startup
+}  // namespace taviron::control

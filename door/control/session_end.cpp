@@ -10,7 +10,7 @@
 #include "door/control/session_log.h"
 #include "door/dual_console/console.h"
 
-namespace taviron::startup {
+namespace taviron::control {
 
 namespace {
 
@@ -146,4 +146,4 @@ void ShowErrorScreen(Session& session, FailureMode mode) {
   }
 }
 
-}  // namespace taviron::startup
+}  // namespace taviron::control

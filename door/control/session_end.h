@@ -4,7 +4,7 @@
 
 #include "door/session/session.h"
 
-namespace taviron::startup {
+namespace taviron::control {
 
 // The final screen of NormalEnd, SysopHangUp or TimeLimit, on both sides;
 // AfterError draws nothing, leaving the error screen in place.
@@ -22,4 +22,4 @@ void DrawFinalScreen(Session& session, EndReason reason);
 // The error screen of the mode a failure was raised under.
 [[noreturn]] void ShowErrorScreen(Session& session, FailureMode mode);
 
-}  // namespace taviron::startup
+}  // namespace taviron::control

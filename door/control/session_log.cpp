@@ -6,7 +6,7 @@
 
 #include "layers/platform/trim.h"
 
-namespace taviron::startup {
+namespace taviron::control {
 
 std::string JoinedRows(std::span<const std::string_view> rows) {
   std::string line;
@@ -54,4 +54,4 @@ std::string CallerRefusedLine() {
   return "Session ended: the caller has no ANSI graphics";
 }
 
-}  // namespace taviron::startup
+}  // namespace taviron::control

@@ -9,7 +9,7 @@
 
 #include "door/session/session.h"
 
-namespace taviron::startup {
+namespace taviron::control {
 
 // The rows of a screen as one line: each row without its outer blanks, the
 // rows joined by one blank, empty rows left out.
@@ -24,4 +24,4 @@ std::string LineGoneLine();
 // The line for a caller refused for want of ANSI graphics.
 std::string CallerRefusedLine();
 
-}  // namespace taviron::startup
+}  // namespace taviron::control

@@ -67,13 +67,13 @@ void OpenCallerLine(Session& session) {
   }
 }
 
-void StartSession(Session& session, const MenuItems& items) {
+void StartSession(Session& session, const control::MenuItems& items) {
   session.platform.screen.ShowCursor(false);
   OpenCallerLine(session);
   session.remoteMode = HasCallerLine(session.drop.lineSettings);
   if (session.remoteMode && !session.caller.ansiGraphics) RefuseWithoutAnsi(session);
   dual_console::Send(session, "\x1b[33;40;0m\r");
-  MainMenu(session, items);
+  control::MainMenu(session, items);
 }
 
 void RefuseWithoutAnsi(Session& session) {

@@ -14,7 +14,7 @@ void ReadDropFile(Session& session);
 void OpenCallerLine(Session& session);
 // Opens the line, settles RemoteMode, applies the ANSI requirement and runs
 // the main menu; never returns.
-[[noreturn]] void StartSession(Session& session, const MenuItems& items);
+[[noreturn]] void StartSession(Session& session, const control::MenuItems& items);
 // Tells a caller without ANSI graphics why the door cannot run; throws
 // CallerRefused.
 [[noreturn]] void RefuseWithoutAnsi(Session& session);

@@ -11,6 +11,7 @@
 #include "layers/console_protocol/screen_frame.h"
 #include "layers/platform/linux/terminal/terminal.h"
 #include "layers/platform/screen_model.h"
+#include "layers/process/poll_timeout.h"
 
 namespace taviron::console_client {
 
@@ -32,11 +33,7 @@ class View {
 
   TerminalConsole& Console() { return *console_; }
   bool HelpShown() const { return helpShown_; }
-  int HelpLeftMs() const {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(helpUntil_ - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(left, 0));
-  }
+  int HelpLeftMs() const { return process::MillisecondsUntil(helpUntil_); }
   void EndHelp() {
     if (!helpShown_) return;
     helpShown_ = false;
@@ -142,10 +139,10 @@ AttachResult Detach(DoorConnection& door, View& view) {
   const auto deadline = Clock::now() + kByeWait;
   // The door's last frames and its goodbye.
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
+    const int left = process::MillisecondsUntil(deadline);
+    if (left <= 0) break;
     pollfd readable{door.Descriptor(), POLLIN, 0};
-    if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+    if (::poll(&readable, 1, left) <= 0) break;
     door.Pump();
     if (auto end = TakeMessages(door, view)) {
       if (end->end == AttachEnd::Lost) end->end = AttachEnd::Detached;

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "layers/process/node_lock.h"
+#include "layers/process/poll_timeout.h"
 #include "layers/process/signal_pipe.h"
 #include "layers/telnet/caller_adaptations.h"
 #include "layers/telnet/door_log_channel.h"
@@ -67,10 +68,10 @@ class CallerConnection {
     const Clock::time_point deadline = Clock::now() + kLinger;
     char discard[4096];
     for (;;) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return;
+      const int left = process::MillisecondsUntil(deadline);
+      if (left <= 0) return;
       pollfd watched{in_, POLLIN, 0};
-      const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+      const int ready = ::poll(&watched, 1, left);
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) return;
       const ssize_t got = ::read(in_, discard, sizeof discard);

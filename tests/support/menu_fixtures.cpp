@@ -5,9 +5,9 @@
 
 namespace taviron::fixtures {
 
-startup::MenuItems DoorMenu(const std::map<char, std::function<void(Session&)>>& operations) {
-  startup::MenuItems items = app::MainMenuItems();
-  for (startup::MenuItem& item : items) {
+control::MenuItems DoorMenu(const std::map<char, std::function<void(Session&)>>& operations) {
+  control::MenuItems items = app::MainMenuItems();
+  for (control::MenuItem& item : items) {
     if (item.key == '7') continue;
     const auto given = operations.find(item.key);
     item.action = given == operations.end() ? nullptr : given->second;

@@ -11,6 +11,6 @@ namespace taviron::fixtures {
 
 // The door's items with no operation built in but item 7's (back to the BBS)
 // and the ones given here by key; the keys of the others are ignored.
-startup::MenuItems DoorMenu(const std::map<char, std::function<void(Session&)>>& operations = {});
+control::MenuItems DoorMenu(const std::map<char, std::function<void(Session&)>>& operations = {});
 
 }  // namespace taviron::fixtures

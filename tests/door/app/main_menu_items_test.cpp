@@ -45,7 +45,7 @@ TEST(MainMenuItems, YellShowsTheChatWishWhileItRunsAndLeavesTheMenuStanding) {
     steps.push_back({.line = "7"});
     f.m.clock.Script(steps);
     try {
-      startup::MainMenu(f.s, MainMenuItems());
+      control::MainMenu(f.s, MainMenuItems());
     } catch (const SessionEnded& end) {
       EXPECT_EQ(end.reason, EndReason::NormalEnd);
     }

@@ -13,7 +13,7 @@
 #include "tests/support/bbs_fixtures.h"
 #include "tests/support/menu_fixtures.h"
 
-namespace taviron::startup {
+namespace taviron::control {
 namespace {
 
 using fixtures::Bbs;
@@ -381,4 +381,4 @@ TEST(DoorSession, ForeignExceptionsCloseTheLineAndPropagate) {
 }
 
 }  // namespace
-}  // namespace taviron::startup
+}  // namespace taviron::control

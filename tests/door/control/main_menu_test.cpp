@@ -13,7 +13,7 @@
 #include "tests/support/menu_fixtures.h"
 #include "tests/support/session_fixtures.h"
 
-namespace taviron::startup {
+namespace taviron::control {
 namespace {
 
 using expected::MenuBytes;
@@ -193,4 +193,4 @@ TEST(MainMenu, KeyLoopWaitsInsteadOfSpinning) {
 }
 
 }  // namespace
-}  // namespace taviron::startup
+}  // namespace taviron::control

@@ -6,7 +6,7 @@
 
 #include "tests/support/line_bytes.h"
 
-namespace taviron::startup::expected {
+namespace taviron::control::expected {
 
 using fixtures::Esc;
 inline std::string At(int row, int column, const std::string& text) {
@@ -36,4 +36,4 @@ inline std::string MenuBytes() {
   return bytes;
 }
 
-}  // namespace taviron::startup::expected
+}  // namespace taviron::control::expected

@@ -114,7 +114,7 @@ TEST(MistakeLog, AStartUpErrorScreensLineSaysWhatWasTried) {
     SCOPED_TRACE(c.name);
     fake::FakeMachine m;
     c.arrange(m);
-    ASSERT_NO_THROW(startup::RunDoor(m.platform, {}));
+    ASSERT_NO_THROW(control::RunDoor(m.platform, {}));
     EXPECT_EQ(m.log.lines, (std::vector<std::string>{c.line, "Session ended: after an error"}));
   }
 }

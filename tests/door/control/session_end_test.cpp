@@ -10,7 +10,7 @@
 
 #include "tests/support/session_fixtures.h"
 
-namespace taviron::startup {
+namespace taviron::control {
 namespace {
 
 struct ScreenFixture : fixtures::SessionFixture {
@@ -206,4 +206,4 @@ TEST(DrawFinalScreen, TimeRunningOutWhilePrintingEndsTheSessionAgain) {
 }
 
 }  // namespace
-}  // namespace taviron::startup
+}  // namespace taviron::control

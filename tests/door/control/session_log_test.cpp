@@ -15,7 +15,7 @@
 #include "tests/support/bbs_fixtures.h"
 #include "tests/support/menu_fixtures.h"
 
-namespace taviron::startup {
+namespace taviron::control {
 namespace {
 
 using fixtures::Bbs;
@@ -123,4 +123,4 @@ TEST(SessionLog, AHostSignalIsLoggedAndStillEndsTheDoor) {
 }
 
 }  // namespace
-}  // namespace taviron::startup
+}  // namespace taviron::control

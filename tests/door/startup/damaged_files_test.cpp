@@ -67,7 +67,8 @@ TEST(DamagedFiles, EverySessionEndsThroughAScreen) {
     const char* path = paths[round % 3];
     m.files.Put(path, Damage(*m.files.Get(path), random));
     m.clock.Script({{.line = "7", .keys = {"7"}}});
-    ASSERT_NO_THROW(RunDoor(m.platform, {.menu = fixtures::DoorMenu()})) << "round " << round;
+    ASSERT_NO_THROW(control::RunDoor(m.platform, {.menu = fixtures::DoorMenu()}))
+        << "round " << round;
     ASSERT_TRUE(EndedProperly(m)) << "round " << round << ": " << m.screen.RowText(1);
     ASSERT_EQ(m.files.closeAllCalls, 1);
   }

@@ -9,8 +9,8 @@
 #include "door/areas/area_table.h"
 #include "door/session/session.h"
 #include "door/transfer/limits.h"
-#include "layers/platform/fake/fake_machine.h"
 #include "layers/area_files/area_records.h"
+#include "layers/platform/fake/fake_machine.h"
 #include "programs/taviron-areas/area_text.h"
 #include "tests/support/area_fixtures.h"
 
