@@ -30,8 +30,8 @@ build="$root/build"
 # --- what the build and the demo need -------------------------------------
 # As root, install-deps.sh installs them (with what the tests need); then,
 # root or not, the demo stops here rather than in a build that would fail.
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev lrzsz
-          libtelnet-dev inetutils-telnet tmux)
+packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev zlib1g-dev
+          lrzsz libtelnet-dev inetutils-telnet tmux)
 if command -v dpkg >/dev/null 2>&1; then
   if [[ "$(id -u)" == 0 ]]; then
     "$root/scripts/install-deps.sh" || true
