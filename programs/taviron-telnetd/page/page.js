@@ -44,12 +44,15 @@ function call() {
   socket.binaryType = "arraybuffer";
   setState("connecting", "Connecting…");
   terminal.reset();
+  const send = (octets) => {
+    if (socket.readyState === WebSocket.OPEN) socket.send(new Uint8Array(octets));
+  };
   const sentry = new Zmodem.Sentry({
-    to_terminal: (octets) => terminal.write(Cp437.toText(octets)),
-    sender: (octets) => {
-      if (socket.readyState === WebSocket.OPEN) socket.send(new Uint8Array(octets));
+    to_terminal: (octets) => {
+      if (!dialog.draining) terminal.write(Cp437.toText(octets));
     },
-    on_detect: (detection) => dialog.run(detection.confirm()),
+    sender: send,
+    on_detect: (detection) => dialog.run(detection.confirm(), send),
     on_retract: () => {},
   });
   socket.onopen = () => setState("connected", "Connected");
@@ -63,6 +66,7 @@ function call() {
       }
       return;
     }
+    dialog.heard();
     try {
       sentry.consume(new Uint8Array(event.data));
     } catch (failure) {
@@ -72,6 +76,7 @@ function call() {
   };
   socket.onclose = () => {
     dialog.end();
+    dialog.stopDraining();
     setState("hung-up", "Hung up: call again?");
   };
 }

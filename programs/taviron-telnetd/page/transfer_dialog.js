@@ -4,6 +4,10 @@
 // ends the phase at once. Cancel aborts the session whenever it is pressed.
 import Zmodem from "zmodem.js/src/zmodem_browser.js";
 
+const kExtraCancel = [0x18, 0x18, 0x18, 0x18, 0x18];
+// How long the line stays quiet before a cancelled sender counts as stopped.
+const kQuietAfterCancelMs = 1000;
+
 function sizeText(bytes) {
   if (bytes >= 1048576) return `${(bytes / 1048576).toFixed(1)} MiB`;
   if (bytes >= 1024) return `${(bytes / 1024).toFixed(1)} KiB`;
@@ -31,6 +35,8 @@ export class TransferDialog {
     this.choice = element("upload-choice");
     this.picker = element("upload-files");
     this.session = null;
+    this.draining = false;
+    this.drainTimer = null;
     // What the browser test reads: files saved and sent so far.
     this.saved = [];
     this.sent = [];
@@ -50,8 +56,11 @@ export class TransferDialog {
     return this.session !== null;
   }
 
-  run(session) {
+  // `send` writes bytes to the caller's line.
+  run(session, send) {
     this.session = session;
+    this.send = send;
+    this.stopDraining();
     this.choice.hidden = session.type !== "send";
     this.title.textContent = session.type === "send" ? "Upload" : "Download";
     this.file.textContent = session.type === "send" ? "Pick the files to send." : "Waiting…";
@@ -130,13 +139,37 @@ export class TransferDialog {
   cancel() {
     const session = this.session;
     if (session !== null && !session.has_ended()) {
+      // zmodem.js's abort sends five CANs, the fewest a cancel may have.
+      // sz caught in the middle of its data does not always take five for a
+      // cancel (it then sends the whole file on and waits a minute for an
+      // answer that never comes); five more make the run ten, as lrzsz's own
+      // cancel has, and it stops.
+      this.send(kExtraCancel);
       try {
         session.abort();
       } catch (failure) {
         // Aborted already: nothing more to send.
       }
     }
+    this.draining = true;
+    this.heard();
     this.end();
+  }
+
+  // After a cancel the sender's data still on its way is no text: written to
+  // the terminal it would set its modes and could make it answer on the line
+  // while the next program starts. It is dropped until the line has been
+  // quiet for a moment or the next session opens. Called for every message.
+  heard() {
+    if (!this.draining) return;
+    clearTimeout(this.drainTimer);
+    this.drainTimer = setTimeout(() => this.stopDraining(), kQuietAfterCancelMs);
+  }
+
+  stopDraining() {
+    clearTimeout(this.drainTimer);
+    this.drainTimer = null;
+    this.draining = false;
   }
 
   fail(text) {

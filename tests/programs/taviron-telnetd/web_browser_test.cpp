@@ -192,11 +192,7 @@ TEST(WebBrowser, NoUploadsEndsTheUploadPhaseAtOnce) {
   EXPECT_EQ(node.CallerWord(bbs_files::exitinfo::kCountersOffset), uploadsBefore);
 }
 
-// Off: in about one run of six the transfer program's upload phase does not
-// reach the page within a minute of the cancel (the rest of the download
-// shows on the terminal instead); why is not yet found, and the fault is
-// open.
-TEST(WebBrowser, DISABLED_CancelDuringADownloadSavesNothingAndChargesNothing) {
+TEST(WebBrowser, CancelDuringADownloadSavesNothingAndChargesNothing) {
   SampleBbs node(SampleBbs::Mode::Remote);
   Write(node.DriveC() / "FILES/COMM/BIGBYTES.ZIP", EveryByte(1500 * 1000, 5));
   const fs::path downloads = node.Root() / "browser-downloads";
@@ -214,6 +210,11 @@ TEST(WebBrowser, DISABLED_CancelDuringADownloadSavesNothingAndChargesNothing) {
   // After the cancelled download the transfer program asks for uploads.
   auto answer = browser.Ask("{\"op\":\"waitUploadChoice\",\"limitMs\":60000}");
   ASSERT_TRUE(answer.Ok()) << answer.value;
+  // The rest of the cancelled file, still arriving, stays off the terminal:
+  // the door's last words before the transfer are still on the screen.
+  answer = browser.Ask("{\"op\":\"screen\"}");
+  ASSERT_TRUE(answer.Ok());
+  EXPECT_NE(answer.value.find("to Logoff after Download!"), std::string::npos) << answer.value;
   ASSERT_TRUE(browser.Ask("{\"op\":\"click\",\"selector\":\"#upload-none\"}").Ok());
   answer = browser.WaitText("SELECT THINGS TO DO:", 60000);
   ASSERT_TRUE(answer.Ok()) << answer.value;
