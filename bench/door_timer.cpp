@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/door_process.h"
+#include "bench/bench_door.h"
 #include "bench/pty_echo.h"
 #include "bench/screen_pages.h"
 

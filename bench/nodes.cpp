@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/door_process.h"
+#include "bench/bench_door.h"
 
 namespace taviron::bench {
 namespace {

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <vector>
 
-#include "bench/door_process.h"
+#include "bench/bench_door.h"
 
 namespace taviron::bench {
 namespace {

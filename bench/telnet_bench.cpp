@@ -39,7 +39,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/door_process.h"
+#include "bench/bench_door.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Starting the door on its pseudo-terminals and reading what it sends; the
 // figures of processes from /proc.
-#include "bench/door_process.h"
+#include "bench/bench_door.h"
 
 #include <fcntl.h>
 #include <poll.h>
