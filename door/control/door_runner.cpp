@@ -33,12 +33,12 @@ void StartUp(Session& session, const DoorParts& parts) {
   ReadUnder(session, FailureMode::ConfigFileError, startup::ReadDoorConfig);
   ReadUnder(session, FailureMode::CallerRecordError, startup::ReadCallerRecord);
   ReadUnder(session, FailureMode::DropFileError, startup::ReadDropFile);
-  startup::StartSession(session, parts.menu);
+  StartSession(session, parts.menu);
 }
 
 // Sizes the tables; false when that failed. A failure this early, before
 // any failure mode is set, ends the session at once.
-bool SizeTables(Session& session, const DoorParts& parts) {
+bool TrySizeTables(Session& session, const DoorParts& parts) {
   if (!parts.sizeTables) return true;
   try {
     parts.sizeTables(session);
@@ -52,7 +52,7 @@ bool SizeTables(Session& session, const DoorParts& parts) {
 // for the way it ended.
 std::string RunToTheEnd(Session& session, const DoorParts& parts) {
   const std::string afterError = SessionEndLine(EndReason::AfterError);
-  if (!SizeTables(session, parts)) return afterError;
+  if (!TrySizeTables(session, parts)) return afterError;
 
   enum class Stage { StartUp, ErrorScreen, FinalScreen };
   Stage stage = Stage::StartUp;
@@ -96,6 +96,11 @@ void CloseLine(Session& session) {
 }
 
 }  // namespace
+
+void StartSession(Session& session, const MenuItems& items) {
+  startup::OpenSession(session);
+  MainMenu(session, items);
+}
 
 void RunSession(Session& session, const DoorParts& parts) {
   try {

@@ -19,6 +19,10 @@ struct DoorParts {
   MenuItems menu;
 };
 
+// Opens the session on the caller's line (startup::OpenSession) and runs the
+// main menu; never returns.
+[[noreturn]] void StartSession(Session& session, const MenuItems& items);
+
 // Runs a session on `session` and returns once it has ended and its files
 // and line are closed. An exception that is not the door's own way of
 // ending (a signal from the host, a test's exhausted script) closes the

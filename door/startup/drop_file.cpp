@@ -1,4 +1,5 @@
-// Reads DORINFO<n>.DEF, opens the caller's line and starts the session.
+// Reads DORINFO<n>.DEF, opens the caller's line and applies the ANSI
+// requirement.
 #include "door/startup/drop_file.h"
 
 #include <string>
@@ -45,7 +46,7 @@ void ReadDropFile(Session& session) {
     return;
   }
   session.drop.portName = lines[3];
-  session.clock.minutesAllowed = *node_check::WholeNumber(lines[11]);
+  session.clock.minutesAllowed = *node_check::DropFileWholeNumber(lines[11]);
   session.drop.lineSettings = *node_check::LineSettings(lines[4]);
 }
 
@@ -67,13 +68,12 @@ void OpenCallerLine(Session& session) {
   }
 }
 
-void StartSession(Session& session, const control::MenuItems& items) {
+void OpenSession(Session& session) {
   session.platform.screen.ShowCursor(false);
   OpenCallerLine(session);
   session.remoteMode = HasCallerLine(session.drop.lineSettings);
   if (session.remoteMode && !session.caller.ansiGraphics) RefuseWithoutAnsi(session);
   dual_console::Send(session, "\x1b[33;40;0m\r");
-  control::MainMenu(session, items);
 }
 
 void RefuseWithoutAnsi(Session& session) {

@@ -1,8 +1,7 @@
-// The node's drop file DORINFO<n>.DEF, the caller's line, and the start of
-// the session proper: the ANSI requirement and the entry into the main menu.
+// The node's drop file DORINFO<n>.DEF, the caller's line, and the ANSI
+// requirement the session proper starts with.
 #pragma once
 
-#include "door/control/main_menu.h"
 #include "door/session/session.h"
 
 namespace taviron::startup {
@@ -12,9 +11,9 @@ namespace taviron::startup {
 void ReadDropFile(Session& session);
 // Opens the line named by the drop file unless in local mode, under ModemError.
 void OpenCallerLine(Session& session);
-// Opens the line, settles RemoteMode, applies the ANSI requirement and runs
-// the main menu; never returns.
-[[noreturn]] void StartSession(Session& session, const control::MenuItems& items);
+// Opens the line, settles RemoteMode and applies the ANSI requirement: a
+// remote caller without ANSI graphics is refused, one with it is greeted.
+void OpenSession(Session& session);
 // Tells a caller without ANSI graphics why the door cannot run; throws
 // CallerRefused.
 [[noreturn]] void RefuseWithoutAnsi(Session& session);

@@ -57,7 +57,7 @@ std::vector<std::string> SplitSpeedLine(std::string_view line) {
   return values;
 }
 
-std::optional<std::int16_t> WholeNumber(std::string_view text) {
+std::optional<std::int16_t> DropFileWholeNumber(std::string_view text) {
   std::size_t at = text.find_first_not_of(' ');
   if (at == std::string_view::npos) return std::int16_t{0};
   bool negative = false;
@@ -98,7 +98,7 @@ std::optional<std::string> DropFileFault(const std::vector<std::string>& lines) 
   if (lines.size() < kDropFileLines) {
     return std::to_string(lines.size()) + " lines, a drop file holds 12 or more";
   }
-  if (!WholeNumber(lines[11])) {
+  if (!DropFileWholeNumber(lines[11])) {
     return "line 12, the minutes, \"" + lines[11] + "\" is no number from -32768 to 32767";
   }
   if (!LineSettings(lines[4])) {

@@ -31,7 +31,7 @@ std::vector<std::string> SplitSpeedLine(std::string_view line);
 // The whole number of line 12, the caller's minutes: leading blanks, an
 // optional sign, digits and an optional fraction, rounded to the nearest
 // integer (halves to even). Nothing when it lies outside -32768 to 32767.
-std::optional<std::int16_t> WholeNumber(std::string_view text);
+std::optional<std::int16_t> DropFileWholeNumber(std::string_view text);
 
 // The line settings of the speed line as the door opens the line with them
 // ("19200,N,8,1"); nothing when the speed is no speed followed by " BAUD".
