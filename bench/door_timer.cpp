@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/door_process.h"
+#include "bench/bench_door.h"
 #include "bench/pty_echo.h"
 #include "bench/screen_pages.h"
 
@@ -41,7 +41,7 @@ struct Starts {
 
 void StartOnce(const std::string& program, const std::filesystem::path& dir, Starts& starts,
                bool headless = false) {
-  Door d(program, dir, headless);
+  BenchDoor d(program, dir, headless);
   if (d.AwaitLine(kMenuEnd) == std::string::npos) Die("no menu on the line from " + program);
   const std::size_t title = d.Line().find(kMenuTitle);
   starts.firstByte.push_back(Ms(d.ArrivalOf(0) - d.Exec()));
@@ -90,7 +90,7 @@ int StartUp(const std::string& door, const std::filesystem::path& dir, int runs,
 }
 
 int Latency(const std::string& door, const std::filesystem::path& dir, int keys) {
-  Door d(door, dir);
+  BenchDoor d(door, dir);
   if (d.AwaitLine(kMenuEnd) == std::string::npos) Die("no menu on the line");
   d.Settle(milliseconds(300));
   // Locate a file: its name is asked for in the line editor.
@@ -155,7 +155,7 @@ double SpinPoll(const std::string& lineDevice, const std::string& consoleDevice,
 }
 
 int Idle(const std::string& door, const std::filesystem::path& dir, double seconds, bool hangUp) {
-  Door d(door, dir);
+  BenchDoor d(door, dir);
   if (d.AwaitLine(kMenuEnd) == std::string::npos) Die("no menu on the line");
   if (hangUp) d.HangUp();
   d.Settle(milliseconds(1000));
@@ -209,7 +209,7 @@ int Memory(const std::string& door, const std::filesystem::path& dir, int runs,
                   {"minimal_headless", &minimal, true, {}, {}}};
   for (int run = 0; run < runs; ++run) {
     for (Kind& kind : kinds) {
-      Door d(*kind.program, dir, kind.headless);
+      BenchDoor d(*kind.program, dir, kind.headless);
       if (d.AwaitLine(kMenuEnd) == std::string::npos) Die("no menu on the line");
       // The console is drawn at the first wait.
       d.Settle(milliseconds(500));
@@ -232,7 +232,7 @@ int Memory(const std::string& door, const std::filesystem::path& dir, int runs,
 }
 
 int Capture(const std::string& door, const std::filesystem::path& dir, const std::string& out) {
-  Door d(door, dir);
+  BenchDoor d(door, dir);
   if (d.AwaitLine(kMenuEnd) == std::string::npos) Die("no menu on the line");
   // Whatever follows the last item before the door waits belongs to it too.
   d.Settle(milliseconds(300));

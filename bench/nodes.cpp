@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/door_process.h"
+#include "bench/bench_door.h"
 
 namespace taviron::bench {
 namespace {
@@ -32,12 +32,12 @@ struct Farm {
 
 Farm RunFarm(const char* name, const std::string& program, const std::filesystem::path& root,
              int count, double idleSeconds, bool headless) {
-  std::vector<std::unique_ptr<Door>> doors;
+  std::vector<std::unique_ptr<BenchDoor>> doors;
   Farm farm;
   for (int node = 1; node <= count; ++node) {
-    doors.push_back(
-        std::make_unique<Door>(program, root / ("node" + std::to_string(node)) / "door", headless));
-    Door& d = *doors.back();
+    doors.push_back(std::make_unique<BenchDoor>(
+        program, root / ("node" + std::to_string(node)) / "door", headless));
+    BenchDoor& d = *doors.back();
     const std::size_t end = d.AwaitLine(kMenuEnd);
     if (end == std::string::npos)
       Die(std::string(name) + ": no menu from node " + std::to_string(node));

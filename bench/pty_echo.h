@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "bench/door_process.h"
+#include "bench/bench_door.h"
 
 namespace taviron::bench {
 

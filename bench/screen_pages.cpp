@@ -14,7 +14,7 @@
 #include <fstream>
 #include <vector>
 
-#include "bench/door_process.h"
+#include "bench/bench_door.h"
 
 namespace taviron::bench {
 namespace {
@@ -89,7 +89,7 @@ struct PageTimes {
 
 // Times one page that the key `key` brings, from `from`; leaves the door at
 // the page prompt.
-void TimePage(Door& d, std::string_view key, Replay& replay, PageTimes& times) {
+void TimePage(BenchDoor& d, std::string_view key, Replay& replay, PageTimes& times) {
   const std::size_t before = d.Line().size();
   const auto typed = Clock::now();
   d.Type(key);
@@ -102,7 +102,7 @@ void TimePage(Door& d, std::string_view key, Replay& replay, PageTimes& times) {
   times.replay.push_back(replay.Time(page));
 }
 
-void BackToMenu(Door& d, std::string_view keys) {
+void BackToMenu(BenchDoor& d, std::string_view keys) {
   const std::size_t before = d.Line().size();
   d.Type(keys);
   if (d.AwaitLine(kMenuEnd, before) == std::string::npos) Die("no menu after the page");
@@ -126,7 +126,7 @@ void Report(const char* name, const PageTimes& t) {
 
 int ScreenPages(const std::string& door, const std::filesystem::path& dir, int runs) {
   WriteAreas(dir);
-  Door d(door, dir);
+  BenchDoor d(door, dir);
   if (d.AwaitLine(kMenuEnd) == std::string::npos) Die("no menu on the line");
   d.Settle(milliseconds(300));
   Replay replay;

@@ -39,7 +39,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/door_process.h"
+#include "bench/bench_door.h"
 
 namespace {
 
@@ -260,13 +260,13 @@ void PrintSpread(const char* name, const std::vector<double>& ms) {
               ms.size());
 }
 
-struct TempDir {
-  TempDir() {
+struct ScratchDir {
+  ScratchDir() {
     std::string pattern = (fs::temp_directory_path() / "taviron-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) Die("no temporary directory");
     path = pattern;
   }
-  ~TempDir() {
+  ~ScratchDir() {
     std::error_code ignored;
     fs::remove_all(path, ignored);
   }
@@ -326,8 +326,8 @@ void ToLocator(CallerEnd& end) {
 }
 
 int Latency(const fs::path& build, int keys, milliseconds pause) {
-  TempDir bare;
-  TempDir telnet;
+  ScratchDir bare;
+  ScratchDir telnet;
   const fs::path bareNode = Sample(build, bare.path);
   const fs::path telnetNode = Sample(build, telnet.path);
   CallerEnd bareEnd(bareNode);
@@ -446,7 +446,7 @@ double Download(CallerEnd& end, const fs::path& into, std::size_t expected,
 constexpr int kRuns = 5;
 
 int Transfer(const fs::path& build, int megabytes) {
-  TempDir dir;
+  ScratchDir dir;
   const fs::path node = dir.path / "node";
   const fs::path bin = dir.path / "bin";
   const fs::path into = dir.path / "into";
@@ -500,7 +500,7 @@ int Transfer(const fs::path& build, int megabytes) {
 }
 
 int Idle(const fs::path& build, int seconds) {
-  TempDir dir;
+  ScratchDir dir;
   const fs::path node = Sample(build, dir.path);
   int port = 0;
   const pid_t adapter = StartAdapter(build / "taviron-telnetd", node, port);

@@ -31,7 +31,7 @@ build="$root/build"
 # As root, install-deps.sh installs them (with what the tests need); then,
 # root or not, the demo stops here rather than in a build that would fail.
 packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev zlib1g-dev
-          lrzsz libtelnet-dev inetutils-telnet tmux)
+          lrzsz libtelnet-dev libwebsockets-dev libuv1-dev nodejs inetutils-telnet tmux)
 if command -v dpkg >/dev/null 2>&1; then
   if [[ "$(id -u)" == 0 ]]; then
     "$root/scripts/install-deps.sh" || true
@@ -40,6 +40,8 @@ if command -v dpkg >/dev/null 2>&1; then
   for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
   done
+  # The adapter's web page is bundled with npm (Debian's package, or Node.js's own).
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
   if ((${#missing[@]} > 0)); then
     echo "Missing packages: ${missing[*]}" >&2
     echo "Install them with: sudo apt-get install -y ${missing[*]}" >&2
@@ -86,7 +88,7 @@ fi
 # --- remote: a telnet caller through the line adapter ----------------------
 # Two nodes, each a sample BBS of its own; the first call takes node 1.
 for n in 1 2; do
-  "$build/taviron-sample" "$sample/node$n" --remote >/dev/null
+  "$build/taviron-sample" "$sample/node$n" --remote --node "$n" >/dev/null
 done
 node="$sample/node1/door"
 

@@ -19,8 +19,6 @@ struct OptionRule {
   Takes takes = Takes::Nothing;
   char letter = 0;  // a one-letter form ("-h"), or 0 for none
 };
-// The old name, until bimodem, taviron-record and taviron-areas spell the new one.
-using OptionSpec = OptionRule;
 
 // Every program answers these two.
 inline constexpr OptionRule kHelpOption{"help", Takes::Nothing, 'h'};

@@ -53,8 +53,6 @@ struct ChildSetup {
   // Every other descriptor of the parent is closed in the program.
   std::vector<int> passedDescriptors;
 };
-// The old name, until bimodem spells the new one.
-using ChildSpec = ChildSetup;
 
 // How a run is stopped: `first`, then SIGTERM `terminateAfter` later, then
 // SIGKILL `killAfter` after that. A step whose signal is the one before it

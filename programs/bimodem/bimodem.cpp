@@ -91,11 +91,11 @@ struct Options {
 };
 
 std::optional<Options> Parse(int argc, char** argv, std::string& error) {
-  static constexpr cl::OptionSpec kSpecs[] = {
+  static constexpr cl::OptionRule kRules[] = {
       {"log", cl::Takes::Value},  {"line", cl::Takes::Value},     {"uploads", cl::Takes::Value},
       {"wait", cl::Takes::Value}, {"escape", cl::Takes::Nothing}, cl::kHelpOption,
       cl::kVersionOption};
-  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kSpecs, error);
+  const auto line = cl::Parse(std::vector<std::string>(argv + 1, argv + argc), kRules, error);
   if (!line) return std::nullopt;
   Options options;
   options.help = line->Has("help");

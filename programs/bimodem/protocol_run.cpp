@@ -100,16 +100,16 @@ ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
   const Clock::time_point start = Clock::now();
   // In the transfer program's own process group: the door's stop of the
   // run reaches it as it reaches this program.
-  process::ChildSpec spec;
-  spec.program = arguments.front();
-  spec.argv = arguments;
-  spec.directory = directory;
-  spec.standardInput = spec.standardOutput = pair[1];
-  spec.standardError = errors[1];
-  spec.grouping = process::Grouping::Shared;
-  spec.environment = environment;
+  process::ChildSetup setup;
+  setup.program = arguments.front();
+  setup.argv = arguments;
+  setup.directory = directory;
+  setup.standardInput = setup.standardOutput = pair[1];
+  setup.standardError = errors[1];
+  setup.grouping = process::Grouping::Shared;
+  setup.environment = environment;
   std::string error;
-  process::ChildProcess child = process::ChildProcess::Start(spec, error);
+  process::ChildProcess child = process::ChildProcess::Start(setup, error);
   child.SetEscalation(kUnansweredStop);
   ::close(pair[1]);
   ::close(errors[1]);

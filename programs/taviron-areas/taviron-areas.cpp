@@ -256,13 +256,13 @@ int Write(const std::string& textFile, const std::vector<fs::path>& dirs,
 
 int main(int argc, char** argv) {
   namespace cl = taviron::command_line;
-  static constexpr cl::OptionSpec kSpecs[] = {{"check", cl::Takes::Nothing},
+  static constexpr cl::OptionRule kRules[] = {{"check", cl::Takes::Nothing},
                                               {"list", cl::Takes::Nothing},
                                               {"door", cl::Takes::Value},
                                               cl::kHelpOption,
                                               cl::kVersionOption};
   int status = 0;
-  const auto line = cl::ReadCommandLine(argc, argv, kSpecs, {kProgram, kUsage, kHelp}, status);
+  const auto line = cl::ReadCommandLine(argc, argv, kRules, {kProgram, kUsage, kHelp}, status);
   if (!line) return status;
   const std::vector<std::string>& operands = line->operands;
   if (line->Has("check") && line->Has("list"))

@@ -218,7 +218,7 @@ int Write(const cl::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static constexpr cl::OptionSpec kSpecs[] = {{"name", cl::Takes::Value},
+  static constexpr cl::OptionRule kRules[] = {{"name", cl::Takes::Value},
                                               {"city", cl::Takes::Value},
                                               {"level", cl::Takes::Value},
                                               {"flags", cl::Takes::Value},
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
                                               cl::kHelpOption,
                                               cl::kVersionOption};
   int status = 0;
-  const auto line = cl::ReadCommandLine(argc, argv, kSpecs, {kProgram, kUsage, kHelp}, status);
+  const auto line = cl::ReadCommandLine(argc, argv, kRules, {kProgram, kUsage, kHelp}, status);
   if (!line) return status;
   if (line->Has("show")) {
     if (line->options.size() != 1 || !line->operands.empty())

@@ -177,17 +177,6 @@ std::optional<int> InetdAdapter::WaitForExit(std::chrono::milliseconds limit) {
   return code;
 }
 
-int Dial(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    throw std::runtime_error("cannot connect to the adapter");
-  return fd;
-}
-
 std::vector<pid_t> CallsOf(pid_t adapter) {
   std::vector<pid_t> calls;
   for (pid_t pid : AllProcesses()) {

@@ -63,9 +63,6 @@ class InetdAdapter {
   bool reaped_ = false;
 };
 
-// A connection to 127.0.0.1:port, as a caller's telnet client opens it.
-int Dial(int port);
-
 // The call processes of a listening adapter (its children still running).
 std::vector<pid_t> CallsOf(pid_t adapter);
 // True once `pid` is gone from the process table, reaped (after `limit`:

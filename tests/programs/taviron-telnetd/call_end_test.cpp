@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/programs/taviron-telnetd/adapter_run.h"
+#include "tests/programs/taviron-telnetd/loopback_dial.h"
 #include "tests/programs/taviron-telnetd/telnet_caller.h"
 #include "tests/support/e2e/sample_bbs.h"
 #include "tests/support/e2e/stubborn_door.h"

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/programs/taviron-telnetd/adapter_run.h"
+#include "tests/programs/taviron-telnetd/loopback_dial.h"
 #include "tests/programs/taviron-telnetd/telnet_caller.h"
 #include "tests/support/e2e/pty_process.h"
 #include "tests/support/e2e/sample_bbs.h"
@@ -430,12 +431,7 @@ TEST(TelnetCalls, AHostileClientIsServedInBoundedMemoryWithoutASpin) {
   SampleBbs node(SampleBbs::Mode::Remote);
   ListeningAdapter adapter({node.Door().string()});
   // The caller's raw socket is written directly, around its telnet client.
-  const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(adapter.Port()));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int socket = Dial(adapter.Port());
   TelnetCaller caller(socket, true, TelnetCaller::Options::Agree);
   ASSERT_TRUE(caller.WaitFor("Return to BBS")) << caller.Screen().Dump();
   std::vector<pid_t> calls;

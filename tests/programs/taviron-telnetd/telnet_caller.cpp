@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "tests/programs/taviron-telnetd/loopback_dial.h"
 #include "tests/support/e2e/line_io.h"
 
 namespace taviron::telnetd_test {
@@ -35,21 +36,9 @@ const telnet_telopt_t kAgreeAndName[] = {
 };
 const telnet_telopt_t kRefuseAll[] = {{-1, 0, 0}};
 
-int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    throw std::runtime_error("cannot connect to the adapter");
-  return fd;
-}
-
 }  // namespace
 
-TelnetCaller::TelnetCaller(int port, Options options)
-    : TelnetCaller(Connect(port), true, options) {}
+TelnetCaller::TelnetCaller(int port, Options options) : TelnetCaller(Dial(port), true, options) {}
 
 TelnetCaller::TelnetCaller(int socket, bool, Options options)
     : socket_(socket), screen_(e2e::VtermScreen::Encoding::Cp437) {
@@ -59,7 +48,7 @@ TelnetCaller::TelnetCaller(int socket, bool, Options options)
 }
 
 TelnetCaller::TelnetCaller(int port, const Terminal& terminal)
-    : socket_(Connect(port)),
+    : socket_(Dial(port)),
       terminalType_(terminal.type),
       answersQueries_(terminal.utf8),
       screen_(terminal.utf8 ? e2e::VtermScreen::Encoding::Utf8

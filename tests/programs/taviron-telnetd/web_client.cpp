@@ -13,20 +13,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/programs/taviron-telnetd/loopback_dial.h"
+
 namespace taviron::telnetd_test {
 
 namespace {
-
-int Connect(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    throw std::runtime_error("connect");
-  return fd;
-}
 
 void SendAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -61,7 +52,7 @@ std::string HttpReply::Header(std::string_view name) const {
 }
 
 HttpReply HttpGet(int port, const std::string& path, const std::string& extra) {
-  const int fd = Connect(port);
+  const int fd = Dial(port);
   SendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                   "\r\nConnection: close\r\n" + extra + "\r\n");
   std::string all;
@@ -82,7 +73,7 @@ HttpReply HttpGet(int port, const std::string& path, const std::string& extra) {
 }
 
 WebClient::WebClient(int port, const std::string& path, const std::string& origin) {
-  socket_ = Connect(port);
+  socket_ = Dial(port);
   std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"

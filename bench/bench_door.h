@@ -38,16 +38,17 @@ long long RollupKb(pid_t pid, std::string_view field);
 double Percentile(std::vector<double> values, double p);
 void PrintSpread(const char* name, const std::vector<double>& ms);
 
-class Door {
+class BenchDoor {
  public:
   // Starts `program` in `directory`, whose COM1 entry is made to name the
   // line; the console is a fresh 80x25 pseudo-terminal, or, headless, no
   // terminal at all (standard input and output on /dev/null, as under a host
   // that gives the door none).
-  Door(const std::string& program, const std::filesystem::path& directory, bool headless = false);
-  ~Door();
-  Door(const Door&) = delete;
-  Door& operator=(const Door&) = delete;
+  BenchDoor(const std::string& program, const std::filesystem::path& directory,
+            bool headless = false);
+  ~BenchDoor();
+  BenchDoor(const BenchDoor&) = delete;
+  BenchDoor& operator=(const BenchDoor&) = delete;
 
   pid_t Pid() const { return pid_; }
   Clock::time_point Exec() const { return exec_; }

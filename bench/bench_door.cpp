@@ -1,6 +1,6 @@
 // Starting the door on its pseudo-terminals and reading what it sends; the
 // figures of processes from /proc.
-#include "bench/door_process.h"
+#include "bench/bench_door.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -81,7 +81,8 @@ void PrintSpread(const char* name, const std::vector<double>& ms) {
               ms.size());
 }
 
-Door::Door(const std::string& program, const std::filesystem::path& directory, bool headless)
+BenchDoor::BenchDoor(const std::string& program, const std::filesystem::path& directory,
+                     bool headless)
     : line_(OpenPty()), console_(headless ? Pty{} : OpenPty()) {
   // The caller's device end stays open here too, so the line stays up
   // while the door opens it.
@@ -117,7 +118,7 @@ Door::Door(const std::string& program, const std::filesystem::path& directory, b
   exec_ = Clock::time_point(Clock::duration(at));
 }
 
-Door::~Door() {
+BenchDoor::~BenchDoor() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     Pump(std::chrono::milliseconds(0));
@@ -127,26 +128,26 @@ Door::~Door() {
   if (console_.master >= 0) ::close(console_.master);
 }
 
-Clock::time_point Door::ArrivalOf(std::size_t offset) const {
+Clock::time_point BenchDoor::ArrivalOf(std::size_t offset) const {
   const auto chunk =
       std::upper_bound(arrivals_.begin(), arrivals_.end(), offset,
                        [](std::size_t at, const auto& entry) { return at < entry.first; });
   return std::prev(chunk)->second;
 }
 
-void Door::Type(std::string_view bytes) {
+void BenchDoor::Type(std::string_view bytes) {
   if (::write(line_.master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     Die("cannot write to the line");
   }
 }
 
-void Door::HangUp() {
+void BenchDoor::HangUp() {
   if (line_.master >= 0) ::close(line_.master);
   if (lineSlave_ >= 0) ::close(lineSlave_);
   line_.master = lineSlave_ = -1;
 }
 
-void Door::Pump(Clock::duration wait) {
+void BenchDoor::Pump(Clock::duration wait) {
   pollfd watched[2] = {{line_.master, POLLIN, 0}, {console_.master, POLLIN, 0}};
   const int timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
   if (::poll(watched, 2, timeout) <= 0) return;
@@ -164,7 +165,7 @@ void Door::Pump(Clock::duration wait) {
   }
 }
 
-bool Door::PumpUntil(const std::function<bool()>& done, Clock::duration limit) {
+bool BenchDoor::PumpUntil(const std::function<bool()>& done, Clock::duration limit) {
   const auto deadline = Clock::now() + limit;
   while (!done()) {
     const auto now = Clock::now();
@@ -174,13 +175,13 @@ bool Door::PumpUntil(const std::function<bool()>& done, Clock::duration limit) {
   return true;
 }
 
-std::size_t Door::AwaitLine(std::string_view text, std::size_t from, Clock::duration limit) {
+std::size_t BenchDoor::AwaitLine(std::string_view text, std::size_t from, Clock::duration limit) {
   std::size_t found = std::string::npos;
   PumpUntil([&] { return (found = lineBytes_.find(text, from)) != std::string::npos; }, limit);
   return found == std::string::npos ? found : found + text.size();
 }
 
-void Door::Settle(Clock::duration pause) {
+void BenchDoor::Settle(Clock::duration pause) {
   PumpUntil([] { return false; }, pause);
 }
 
