@@ -3,6 +3,12 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "door/transfer/transfer_rules.h"
 #include "layers/file_layouts/transfer_log_line.h"
@@ -30,14 +36,14 @@ constexpr std::uint64_t EveryByte(std::uint8_t byte) {
 }
 
 // Eight characters from `at`, the first in the lowest byte.
-std::uint64_t LoadEight(const char* at) {
+[[maybe_unused]] std::uint64_t LoadEight(const char* at) {
   std::uint64_t bytes = 0;
   std::memcpy(&bytes, at, sizeof bytes);
   return bytes;
 }
 
 // 0xFF in every byte that is a space, 0 elsewhere.
-std::uint64_t SpaceBytes(std::uint64_t bytes) {
+[[maybe_unused]] std::uint64_t SpaceBytes(std::uint64_t bytes) {
   const std::uint64_t zeroWhereSpace = bytes ^ EveryByte(' ');
   const std::uint64_t low7 = EveryByte(0x7F);
   const std::uint64_t highBitWhereZero =
@@ -46,7 +52,7 @@ std::uint64_t SpaceBytes(std::uint64_t bytes) {
 }
 
 // True when every byte of `bytes` picked by `mask` is an ASCII digit.
-bool DigitsWhere(std::uint64_t bytes, std::uint64_t mask) {
+[[maybe_unused]] bool DigitsWhere(std::uint64_t bytes, std::uint64_t mask) {
   const std::uint64_t high = EveryByte(0xF0) & mask;
   return (bytes & high) == (EveryByte('0') & mask) &&
          ((bytes + EveryByte(6)) & high) == (EveryByte('0') & mask);
@@ -59,96 +65,172 @@ std::uint64_t EightDigitsValue(std::uint64_t bytes) {
   return (bytes & 0x0000FFFF0000FFFFULL) * 42949672960001 >> 32;
 }
 
-// The byte count's nine columns: spaces, then digits to the end of the field.
-bool PlainByteCount(std::string_view line, std::uint64_t& value) {
+// The fields of a line through the general reader: any form it accepts.
+// Out of line and returned one at a time, so that the common path keeps its
+// values in registers.
+[[gnu::noinline]] float GeneralSeconds(std::string_view line) {
+  return static_cast<float>(Field(line, layout::kHoursColumn, layout::kHoursColumn + 1) * 3600.0 +
+                            Field(line, layout::kMinutesColumn, layout::kMinutesColumn + 1) * 60.0 +
+                            Field(line, layout::kSecondsColumn, layout::kSecondsColumn + 1));
+}
+[[gnu::noinline]] float GeneralBytes(std::string_view line) {
+  return static_cast<float>(Field(line, layout::kBytesFirstColumn, layout::kBytesLastColumn));
+}
+
+// The seconds of "hh:mm:ss" in eight bytes, the first the lowest, whose
+// digit places hold digits (the separators may be anything).
+std::uint64_t TimeValue(std::uint64_t time) {
+  const std::uint64_t digits = time & 0x0F0F000F0F000F0FULL;
+  // Each pair's first byte becomes ten times its digit plus the next one.
+  const std::uint64_t pairs = digits * 10 + (digits >> 8);
+  return (pairs & 0xFF) * 3600 + ((pairs >> 24) & 0xFF) * 60 + ((pairs >> 48) & 0xFF);
+}
+
+// Both fields when they are in the transfer program's own form: the byte
+// count's nine columns spaces then digits to the end of the field, the time's
+// eight "hh:mm:ss" (any separators), two digits each. Whole seconds below
+// 360,000 and byte counts below 10^9 are exact as doubles, so the floats are
+// those of the general reader. False for any other form.
+[[gnu::always_inline]] inline bool PlainFields(std::string_view line, float& bytes,
+                                               float& seconds) {
   static_assert(layout::kBytesLastColumn - layout::kBytesFirstColumn + 1 == 9);
-  if (line.size() < layout::kBytesLastColumn) return false;
-  const char first = line[layout::kBytesFirstColumn - 1];
-  std::uint64_t rest = LoadEight(line.data() + layout::kBytesFirstColumn);
-  const std::uint64_t spaces = SpaceBytes(rest);
-  if (first == ' ') {
-    if ((spaces & (spaces + 1)) != 0) return false;  // a space after a digit
-    rest |= spaces & EveryByte(0x10);                // leading spaces read as '0'
-  } else if (first < '0' || first > '9') {
+  static_assert(layout::kTimeLastColumn - layout::kHoursColumn + 1 == 8);
+  static_assert(layout::kTimeLastColumn > layout::kBytesLastColumn);
+  if (std::endian::native != std::endian::little || line.size() < layout::kTimeLastColumn) {
     return false;
   }
-  if (!DigitsWhere(rest, ~0ULL)) return false;
-  const std::uint64_t leading = first == ' ' ? 0 : static_cast<std::uint64_t>(first - '0');
-  value = leading * 100000000 + EightDigitsValue(rest);
-  return true;
-}
-
-// The time's eight columns as "hh:mm:ss" (any separators), two digits each.
-bool PlainDuration(std::string_view line, long& seconds) {
-  static_assert(layout::kTimeLastColumn - layout::kHoursColumn + 1 == 8);
-  if (line.size() < layout::kTimeLastColumn) return false;
+#if defined(__SSE2__)
+  // Sixteen columns from the byte count's first and sixteen ending at the
+  // time's last: a bit for each column that holds a digit or a space.
+  const char* at = line.data();
+  const __m128i countColumns =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + layout::kBytesFirstColumn - 1));
+  const __m128i timeColumns =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + layout::kTimeLastColumn - 16));
+  const __m128i countValues = _mm_sub_epi8(countColumns, _mm_set1_epi8('0'));
+  const __m128i timeValues = _mm_sub_epi8(timeColumns, _mm_set1_epi8('0'));
+  const __m128i nine = _mm_set1_epi8(9);
+  const __m128i countSpaces = _mm_cmpeq_epi8(countColumns, _mm_set1_epi8(' '));
+  const auto countDigitBits = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(countValues, nine), countValues)));
+  const auto timeDigitBits = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(timeValues, nine), timeValues)));
+  const unsigned spaceBits = static_cast<unsigned>(_mm_movemask_epi8(countSpaces)) & 0x1FF;
+  // The count: spaces (from its first column on) then digits; the time: a
+  // digit in each place of "hh:mm:ss".
+  if (((countDigitBits | spaceBits) & 0x1FF) != 0x1FF || (spaceBits & (spaceBits + 1)) != 0 ||
+      (timeDigitBits & 0xDB00) != 0xDB00) {
+    return false;
+  }
+  // The count's digits with its leading spaces as zeros.
+  const __m128i countDigits = _mm_andnot_si128(countSpaces, countValues);
+  const auto firstEight = static_cast<std::uint64_t>(_mm_cvtsi128_si64(countDigits));
+  const auto ninth = static_cast<std::uint64_t>(_mm_extract_epi16(countDigits, 4) & 0xFF);
+  bytes = static_cast<float>(EightDigitsValue(firstEight) * 10 + ninth);
+  seconds = static_cast<float>(
+      TimeValue(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(timeValues, 8)))));
+#else
+  const auto first = static_cast<std::uint8_t>(line[layout::kBytesFirstColumn - 1]);
+  std::uint64_t rest = LoadEight(line.data() + layout::kBytesFirstColumn);
   const std::uint64_t time = LoadEight(line.data() + layout::kHoursColumn - 1);
-  if (!DigitsWhere(time, 0xFFFF00FFFF00FFFFULL)) return false;
-  const auto digit = [time](int index) { return static_cast<long>((time >> (8 * index)) & 0x0F); };
-  seconds = (digit(0) * 10 + digit(1)) * 3600 + (digit(3) * 10 + digit(4)) * 60 + digit(6) * 10 +
-            digit(7);
+  const std::uint64_t spaces = SpaceBytes(rest);
+  const bool firstSpace = first == ' ';
+  const auto firstDigit = static_cast<std::uint8_t>(first - '0');
+  // Leading spaces only (none after a digit, none after a leading digit),
+  // then read as '0'.
+  const bool plainSpaces = (spaces & (spaces + 1)) == 0 && (firstSpace || spaces == 0);
+  rest |= spaces & EveryByte(0x10);
+  if (!(plainSpaces & (firstSpace | (firstDigit <= 9)) & DigitsWhere(rest, ~0ULL) &
+        DigitsWhere(time, 0xFFFF00FFFF00FFFFULL))) {
+    return false;
+  }
+  const std::uint64_t leading = firstSpace ? 0 : firstDigit;
+  bytes = static_cast<float>(leading * 100000000 + EightDigitsValue(rest));
+  seconds = static_cast<float>(TimeValue(time));
+#endif
   return true;
 }
 
-}  // namespace
+// The sums a tally adds to, as references: the tally of a batch points them
+// at locals, which the compiler keeps in registers as plain scalars (a sum
+// kept in memory costs a store and a load on every line in the chain of
+// additions into it).
+struct Sums {
+  long long& rCount;
+  long long& sCount;
+  float& rBytes;
+  float& sBytes;
+  float& rSeconds;
+  float& sSeconds;
+};
 
-void TallyLogLine(TransferTally& tally, std::string_view line) {
+// TallyLogLine's work, inlined into the tally of a batch of lines.
+[[gnu::always_inline]] inline void AddLogLine(const Sums& sums, std::string_view line) {
   if (line.size() < layout::kDirectionColumn || !line.starts_with(layout::kLinePrefix)) return;
   const char direction = line[layout::kDirectionColumn - 1];
   if (direction != layout::kReceived && direction != layout::kSent &&
       direction != layout::kReceivedPart && direction != layout::kSentPart) {
     return;
   }
-
-  constexpr bool kLittleEndian = std::endian::native == std::endian::little;
-  // Whole seconds below 360,000 and byte counts below 10^9 are exact as
-  // doubles, so the shortcuts give the same floats as the general sums.
-  long plainSeconds = 0;
-  const float seconds =
-      kLittleEndian && PlainDuration(line, plainSeconds)
-          ? static_cast<float>(plainSeconds)
-          : static_cast<float>(
-                Field(line, layout::kHoursColumn, layout::kHoursColumn + 1) * 3600.0 +
-                Field(line, layout::kMinutesColumn, layout::kMinutesColumn + 1) * 60.0 +
-                Field(line, layout::kSecondsColumn, layout::kSecondsColumn + 1));
-  std::uint64_t plainBytes = 0;
-  const float bytes =
-      kLittleEndian && PlainByteCount(line, plainBytes)
-          ? static_cast<float>(plainBytes)
-          : static_cast<float>(Field(line, layout::kBytesFirstColumn, layout::kBytesLastColumn));
+  float bytes = 0;
+  float seconds = 0;
+  if (!PlainFields(line, bytes, seconds)) {
+    bytes = GeneralBytes(line);
+    seconds = GeneralSeconds(line);
+  }
   switch (direction) {
     case layout::kReceived:
-      ++tally.rCount;
-      tally.rBytes += bytes;
-      tally.rSeconds += seconds;
+      ++sums.rCount;
+      sums.rBytes += bytes;
+      sums.rSeconds += seconds;
       break;
     case layout::kSent:
-      ++tally.sCount;
-      tally.sBytes += bytes;
-      tally.sSeconds += seconds;
+      ++sums.sCount;
+      sums.sBytes += bytes;
+      sums.sSeconds += seconds;
       break;
     case layout::kReceivedPart:
-      tally.rSeconds += seconds;
+      sums.rSeconds += seconds;
       break;
     default:
-      tally.sSeconds += seconds;
+      sums.sSeconds += seconds;
       break;
   }
 }
 
+}  // namespace
+
+void TallyLogLine(TransferTally& tally, std::string_view line) {
+  AddLogLine(
+      {tally.rCount, tally.sCount, tally.rBytes, tally.sBytes, tally.rSeconds, tally.sSeconds},
+      line);
+}
+
 std::uint64_t CountLogLines(platform::TextReader& log) {
-  std::uint64_t lines = 0;
-  while (log.SkipLine()) ++lines;
-  return lines;
+  return log.SkipLines(std::numeric_limits<std::uint64_t>::max());
 }
 
 TransferTally TallyRunLines(platform::TextReader& log, std::uint64_t oldLines) {
   TransferTally tally;
-  for (std::uint64_t passed = 0; passed < oldLines; ++passed) {
-    if (!log.SkipLine()) return tally;
+  if (log.SkipLines(oldLines) < oldLines) return tally;
+  // Lines in batches: one call on the reader for many lines.
+  std::string_view lines[256];
+  for (std::size_t count; (count = log.ReadLineViews(lines, std::size(lines))) > 0;) {
+    long long rCount = tally.rCount;
+    long long sCount = tally.sCount;
+    float rBytes = tally.rBytes;
+    float sBytes = tally.sBytes;
+    float rSeconds = tally.rSeconds;
+    float sSeconds = tally.sSeconds;
+    const Sums sums{rCount, sCount, rBytes, sBytes, rSeconds, sSeconds};
+    for (std::size_t i = 0; i < count; ++i) AddLogLine(sums, lines[i]);
+    tally.rCount = rCount;
+    tally.sCount = sCount;
+    tally.rBytes = rBytes;
+    tally.sBytes = sBytes;
+    tally.rSeconds = rSeconds;
+    tally.sSeconds = sSeconds;
   }
-  std::string_view line;
-  while (log.ReadLineView(line)) TallyLogLine(tally, line);
   return tally;
 }
 

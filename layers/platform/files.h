@@ -23,6 +23,12 @@ class TextReader {
   // Passes over the next line without handing it out; false where ReadLine
   // would give nothing.
   virtual bool SkipLine() { return ReadLine().has_value(); }
+  // Passes over up to `most` lines; how many there were.
+  virtual std::uint64_t SkipLines(std::uint64_t most) {
+    std::uint64_t skipped = 0;
+    while (skipped < most && SkipLine()) ++skipped;
+    return skipped;
+  }
   // Points `line` at the next line without copying it where the reader can
   // avoid that; the view stays valid until the next call on this reader.
   // False where ReadLine would give nothing.
@@ -32,6 +38,12 @@ class TextReader {
     lastLine_ = std::move(*next);
     line = lastLine_;
     return true;
+  }
+  // Points lines[0] to lines[n - 1] at the next n lines, n at most `most`
+  // (at least 1), as ReadLineView does for one; the views stay valid until
+  // the next call on this reader. 0 at the end of the file or on an error.
+  virtual std::size_t ReadLineViews(std::string_view* lines, std::size_t most) {
+    return most > 0 && ReadLineView(lines[0]) ? 1 : 0;
   }
 
  private:

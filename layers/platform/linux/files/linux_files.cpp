@@ -14,6 +14,7 @@
 #include <set>
 #include <string_view>
 
+#include "layers/platform/buffered_text_reader.h"
 #include "layers/platform/linux/files/write_all.h"
 
 namespace taviron::platform::linux_host {
@@ -86,87 +87,23 @@ void OpenFiles::CloseEvery() {
 
 namespace {
 
-class HostTextReader : public TextReader, private HostFile {
+// A host file's lines, read into the buffer a block of read() at a time.
+// read() rather than a mapping of the file: a mapped file that someone
+// shortens makes the reader's next access a SIGBUS, and over a log in the
+// page cache the copy costs no more than setting up the mapping does.
+class HostTextReader : public BufferedTextReader, private HostFile {
  public:
-  using HostFile::HostFile;
+  HostTextReader(int fd, std::shared_ptr<OpenFiles> open) : HostFile(fd, std::move(open)) {}
 
-  bool SkipLine() override { return ConsumeLine(nullptr); }
-
-  std::optional<std::string> ReadLine() override {
-    std::string line;
-    if (!ConsumeLine(&line)) return std::nullopt;
-    return line;
-  }
-
-  bool ReadLineView(std::string_view& line) override {
-    // A line that ends inside the buffer is handed out where it lies; one
-    // that runs past a refill is gathered in carry_.
-    const char* start = buffer_.get() + position_;
-    const std::size_t available = filled_ - position_;
-    if (const void* found = std::memchr(start, '\n', available)) {
-      std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
-      position_ += length + 1;
-      if (length > 0 && start[length - 1] == '\r') --length;
-      line = std::string_view(start, length);
-      return true;
-    }
-    carry_.clear();
-    if (!ConsumeLine(&carry_)) return false;
-    line = carry_;
-    return true;
-  }
-
- private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
-
-  // Moves past the next line, appending its bytes to `line` when one is given:
-  // without the "\n" (or "\r\n") that ends it. A last line without an end
-  // counts when it was read without error. False when there was no line.
-  bool ConsumeLine(std::string* line) {
-    bool any = false;
+ protected:
+  long ReadMore(char* into, std::size_t room) override {
+    if (fd_ < 0) return 0;  // closed by CloseAll: nothing more
     for (;;) {
-      if (position_ == filled_ && !Fill()) break;
-      const char* start = buffer_.get() + position_;
-      const std::size_t available = filled_ - position_;
-      const void* found = std::memchr(start, '\n', available);
-      if (found == nullptr) {
-        if (line != nullptr) line->append(start, available);
-        any = true;
-        position_ = filled_;
-        continue;
-      }
-      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
-      position_ += length + 1;
-      if (line != nullptr) {
-        line->append(start, length);
-        if (!line->empty() && line->back() == '\r') line->pop_back();
-      }
-      return true;
-    }
-    return !failed_ && any;
-  }
-
-  // False at the end of the file or on a read error.
-  bool Fill() {
-    position_ = filled_ = 0;
-    if (fd_ < 0 || failed_) return false;
-    for (;;) {
-      const ssize_t count = ::read(fd_, buffer_.get(), kBufferSize);
+      const ssize_t count = ::read(fd_, into, room);
       if (count < 0 && errno == EINTR) continue;
-      if (count < 0) failed_ = true;
-      if (count <= 0) return false;
-      filled_ = static_cast<std::size_t>(count);
-      return true;
+      return count < 0 ? -1 : static_cast<long>(count);
     }
   }
-
-  // Not filled with zeros first: a small file touches only the pages read()
-  // writes, and the rest of the buffer costs the door no memory.
-  std::unique_ptr<char[]> buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  std::size_t position_ = 0;
-  std::size_t filled_ = 0;
-  bool failed_ = false;
-  std::string carry_;
 };
 
 class HostByteFile : public ByteFile, private HostFile {
