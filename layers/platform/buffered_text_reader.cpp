@@ -21,14 +21,12 @@ constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
 std::uint64_t LineEndsOfBlock(const char* at) {
 #if defined(__SSE2__)
   const __m128i lineEnd = _mm_set1_epi8('\n');
-  std::uint64_t ends = 0;
-  for (int part = 0; part < 4; ++part) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-    const auto found =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineEnd)));
-    ends |= static_cast<std::uint64_t>(found) << (16 * part);
-  }
-  return ends;
+  const auto part = [at, lineEnd](int index) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * index));
+    return static_cast<std::uint64_t>(
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineEnd))));
+  };
+  return part(0) | part(1) << 16 | part(2) << 32 | part(3) << 48;
 #else
   std::uint64_t ends = 0;
   for (std::size_t i = 0; i < kBlock; ++i) ends |= static_cast<std::uint64_t>(at[i] == '\n') << i;
