@@ -1,6 +1,10 @@
 // Fuzzes the transfer program's log: the line count, the tally of the lines
 // after the old ones, and the booking of that tally on the caller. The first
-// input byte is the number of old lines, the rest the log.
+// input byte is the number of old lines, the rest the log. The same bytes go
+// through the host's buffered reader as well, in buffers and reads small
+// enough that lines cross refills and 64-byte blocks, and must give the
+// lines of the plain split, their count and the same tally.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +13,7 @@
 #include "door/transfer/transfer_log.h"
 #include "door/transfer/transfer_rules.h"
 #include "fuzz/fuzz_check.h"
+#include "layers/platform/fake/chunked_text_reader.h"
 
 using namespace taviron;
 
@@ -49,6 +54,40 @@ bool SameTally(const transfer::TransferTally& a, const transfer::TransferTally& 
          a.sBytes == b.sBytes && a.rSeconds == b.rSeconds && a.sSeconds == b.sSeconds;
 }
 
+// The buffered reader over `log` against the plain split of it.
+void CheckBufferedReader(const std::string& log, std::uint64_t oldLines, std::uint8_t seed) {
+  const std::vector<std::string> lines = fake::SplitLines(log);
+  transfer::TransferTally expected;
+  for (std::size_t i = oldLines; i < lines.size(); ++i) transfer::TallyLogLine(expected, lines[i]);
+  const std::vector<std::size_t> chunks = {1u + seed % 7u, 64, 3, 200};
+  for (std::size_t capacity : {1u, 5u, 64u, 100u, 4096u}) {
+    fake::ChunkedTextReader reader(log, capacity, chunks);
+    std::vector<std::string> read;
+    while (auto line = reader.ReadLine()) read.push_back(*line);
+    FUZZ_REQUIRE(read == lines);
+    fake::ChunkedTextReader counter(log, capacity, chunks);
+    FUZZ_REQUIRE(transfer::CountLogLines(counter) == lines.size());
+    fake::ChunkedTextReader tallier(log, capacity, chunks);
+    FUZZ_REQUIRE(SameTally(transfer::TallyRunLines(tallier, oldLines), expected));
+    // Passed over in steps of `seed`, then the rest in batches of views.
+    fake::ChunkedTextReader viewer(log, capacity, chunks);
+    const std::size_t step = 1u + seed % 5u;
+    std::size_t at = 0;
+    while (at < oldLines && at < lines.size()) {
+      const std::size_t want = std::min<std::size_t>(step, oldLines - at);
+      const std::uint64_t skipped = viewer.SkipLines(want);
+      FUZZ_REQUIRE(skipped == std::min<std::size_t>(want, lines.size() - at));
+      at += skipped;
+    }
+    std::string_view views[7];
+    for (std::size_t count; (count = viewer.ReadLineViews(views, 1u + seed % 7u)) > 0;) {
+      for (std::size_t i = 0; i < count; ++i)
+        FUZZ_REQUIRE(at < lines.size() && views[i] == lines[at++]);
+    }
+    FUZZ_REQUIRE(at == lines.size());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -67,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = oldLines; i < lines.size(); ++i) transfer::TallyLogLine(expected, lines[i]);
   FUZZ_REQUIRE(SameTally(tally, expected));
   for (const std::string& line : lines) CheckAgainstGeneralReader(line);
+  CheckBufferedReader(std::string(reinterpret_cast<const char*>(data + 1), size - 1), oldLines,
+                      data[0]);
   FUZZ_REQUIRE(tally.rCount >= 0 && tally.sCount >= 0);
   FUZZ_REQUIRE(static_cast<std::uint64_t>(tally.rCount + tally.sCount) <= count);
 
