@@ -59,7 +59,7 @@ constexpr std::uint64_t EveryByte(std::uint8_t byte) {
 }
 
 // The value of eight ASCII digits, the first the most significant.
-std::uint64_t EightDigitsValue(std::uint64_t bytes) {
+[[maybe_unused]] std::uint64_t EightDigitsValue(std::uint64_t bytes) {
   bytes = (bytes & EveryByte(0x0F)) * 2561 >> 8;
   bytes = (bytes & 0x00FF00FF00FF00FFULL) * 6553601 >> 16;
   return (bytes & 0x0000FFFF0000FFFFULL) * 42949672960001 >> 32;
@@ -79,7 +79,7 @@ std::uint64_t EightDigitsValue(std::uint64_t bytes) {
 
 // The seconds of "hh:mm:ss" in eight bytes, the first the lowest, whose
 // digit places hold digits (the separators may be anything).
-std::uint64_t TimeValue(std::uint64_t time) {
+[[maybe_unused]] std::uint64_t TimeValue(std::uint64_t time) {
   const std::uint64_t digits = time & 0x0F0F000F0F000F0FULL;
   // Each pair's first byte becomes ten times its digit plus the next one.
   const std::uint64_t pairs = digits * 10 + (digits >> 8);
@@ -122,13 +122,26 @@ std::uint64_t TimeValue(std::uint64_t time) {
       (timeDigitBits & 0xDB00) != 0xDB00) {
     return false;
   }
-  // The count's digits with its leading spaces as zeros.
-  const __m128i countDigits = _mm_andnot_si128(countSpaces, countValues);
-  const auto firstEight = static_cast<std::uint64_t>(_mm_cvtsi128_si64(countDigits));
-  const auto ninth = static_cast<std::uint64_t>(_mm_extract_epi16(countDigits, 4) & 0xFF);
-  bytes = static_cast<float>(EightDigitsValue(firstEight) * 10 + ninth);
-  seconds = static_cast<float>(
-      TimeValue(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(timeValues, 8)))));
+  // The count's nine digits, its leading spaces as zeros, moved to the top
+  // of sixteen places (the seven below them zeros) and then summed in pairs
+  // of places, pairs of pairs and so on with multiply-adds of 16-bit places.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tens = _mm_set1_epi32(0x0001000A);  // 10, 1 in each pair of places
+  const __m128i count = _mm_slli_si128(_mm_andnot_si128(countSpaces, countValues), 7);
+  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(count, zero), tens),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(count, zero), tens));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));  // 100, 1
+  const __m128i eights =
+      _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(0x00012710));  // 10000, 1
+  const auto halves = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
+  bytes = static_cast<float>((halves & 0xFFFFFFFF) * 100000000 + (halves >> 32));
+  // The time: hours, minutes and seconds in pairs of 16-bit places (the
+  // separators weighed by 0), then weighed by 3600, 60 and 1.
+  const __m128i timeUnits =
+      _mm_madd_epi16(_mm_unpackhi_epi8(timeValues, zero), _mm_set_epi16(1, 10, 0, 1, 10, 0, 1, 10));
+  const __m128i weighed = _mm_madd_epi16(_mm_packs_epi32(timeUnits, timeUnits),
+                                         _mm_set_epi16(0, 0, 0, 0, 1, 60, 60, 3600));
+  seconds = _mm_cvtss_f32(_mm_cvtepi32_ps(_mm_add_epi32(weighed, _mm_srli_si128(weighed, 4))));
 #else
   const auto first = static_cast<std::uint8_t>(line[layout::kBytesFirstColumn - 1]);
   std::uint64_t rest = LoadEight(line.data() + layout::kBytesFirstColumn);
