@@ -1,6 +1,7 @@
 // The large log: counting the old lines of a transfer log of one million lines
 // and tallying its lines, through the Linux file layer, beside `wc -l` over
-// the same file in the same run. Target: at most twice the time of `wc -l`.
+// the same file in the same run. Targets: the count and the pass after a run
+// at most twice the time of `wc -l`, the tally of every line at most 1.2 times.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -144,5 +145,5 @@ int main(int argc, char** argv) {
   return taviron::bench::RunAndCompare(
       argc, argv,
       {Comparison{"OldLineCount", "WcLines", 2.0}, Comparison{"TallyAfterRun", "WcLines", 2.0},
-       Comparison{"TallyAllLines", "WcLines", 2.0}, Comparison{"MemchrReadFloor", "WcLines", 2.0}});
+       Comparison{"TallyAllLines", "WcLines", 1.2}, Comparison{"MemchrReadFloor", "WcLines", 2.0}});
 }

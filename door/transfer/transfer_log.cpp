@@ -6,7 +6,8 @@
 #include <iterator>
 #include <limits>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
+#define TAVIRON_LOG_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -26,10 +27,13 @@ double Field(std::string_view line, std::size_t first, std::size_t last) {
 }
 
 // The transfer program writes its numbers right-aligned in whole digits and
-// its times as "hh:mm:ss". Fields of exactly that form are read below eight
-// characters at a time (a busy node's log has a million lines, and reading
-// them digit by digit was most of the time of the tally); any other field
-// goes through Field, which reads what the general rules say.
+// its times as "hh:mm:ss". Fields of exactly that form are read below many
+// characters at a time, with SSE2 on x86-64 and eight to a 64-bit word
+// elsewhere (a busy node's log has a million lines, and reading them digit by
+// digit was most of the time of the tally); any other field goes through
+// Field, which reads what the general rules say.
+//
+// What the word-wide form needs; x86-64 builds use the SSE2 form instead.
 
 constexpr std::uint64_t EveryByte(std::uint8_t byte) {
   return 0x0101010101010101ULL * byte;
@@ -99,7 +103,7 @@ constexpr std::uint64_t EveryByte(std::uint8_t byte) {
   if (std::endian::native != std::endian::little || line.size() < layout::kTimeLastColumn) {
     return false;
   }
-#if defined(__SSE2__)
+#if defined(TAVIRON_LOG_SSE2)
   // Sixteen columns from the byte count's first and sixteen ending at the
   // time's last: a bit for each column that holds a digit or a space.
   const char* at = line.data();
