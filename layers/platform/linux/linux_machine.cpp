@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,51 +24,72 @@
 #include "layers/platform/linux/terminal/linux_beeper.h"
 #include "layers/platform/linux/terminal/local_console_choice.h"
 #include "layers/platform/linux/terminal/terminal.h"
+#include "layers/platform/linux/terminal/terminal_description.h"
 
 namespace taviron::platform::linux_host {
 
 namespace {
 
-// The console of the door: the sysop's terminal when there is one that is not
-// the caller's line, else the attach console on the door's socket for
-// taviron-console, else one that draws nowhere. `onTerminal` tells whether it
-// is the terminal, `attach` points at the attach console when it is that one,
-// and `why` says why a socket could not be offered. When a COM entry names
-// the terminal, whether it is the caller's line is known only when the
-// session opens its line (or stays local): `chosen` is then set, and the
-// choice is made at that moment.
-std::unique_ptr<TerminalConsole> OpenConsole(LocalConsole choice, bool& onTerminal,
-                                             AttachConsole*& attach, ChosenConsole*& chosen,
-                                             std::string& why) {
-  std::unique_ptr<TerminalConsole> terminal;
-  if (choice != LocalConsole::NoTerminal) terminal = TerminalConsole::OpenTerminal();
-  onTerminal = terminal != nullptr && choice == LocalConsole::Terminal;
-  if (onTerminal) return terminal;
-  std::unique_ptr<TerminalConsole> console;
+// The attach console on the door's socket for taviron-console, or one that
+// draws nowhere when the socket cannot be offered (`why` says why).
+ConsoleElsewhere OpenElsewhere(std::string& why) {
+  ConsoleElsewhere elsewhere;
   if (auto offered = AttachConsole::Open(why)) {
-    attach = offered.get();
-    console = std::move(offered);
+    elsewhere.beeper = offered.get();
+    elsewhere.activity = offered.get();
+    elsewhere.console = std::move(offered);
   } else {
-    console = TerminalConsole::OpenHeadless();
+    elsewhere.console = TerminalConsole::OpenHeadless();
   }
-  if (!terminal) return console;
-  auto undecided =
-      std::make_unique<ChosenConsole>(std::move(terminal), std::move(console), attach, attach);
+  return elsewhere;
+}
+
+// The console of the door: the sysop's terminal when there is one that is not
+// the caller's line, else the attach console, else one that draws nowhere.
+// `attach` points at the attach console when it is that one, and `why` says
+// why a socket could not be offered. Whether the terminal can be drawn on is found out at the
+// console's first use: `chosen` is then set, and `refused` hears why no
+// socket was offered if it turns out it cannot. When a COM entry names the
+// terminal, whether it is the caller's line is known only when the session
+// opens its line (or stays local): `chosen` is set as well, and the choice is
+// made at that moment.
+std::unique_ptr<TerminalConsole> OpenConsole(LocalConsole choice, AttachConsole*& attach,
+                                             ChosenConsole*& chosen, std::string& why,
+                                             std::function<void(const std::string&)> refused) {
+  if (choice == LocalConsole::Terminal) {
+    if (auto terminal = TerminalConsole::OpenTerminalUnchecked()) {
+      auto firstUse = std::make_unique<ChosenConsole>(
+          std::move(terminal), TerminalCanBeDrawn, [refused = std::move(refused)] {
+            std::string whyNot;
+            ConsoleElsewhere elsewhere = OpenElsewhere(whyNot);
+            if (elsewhere.activity == nullptr) refused(whyNot);
+            return elsewhere;
+          });
+      chosen = firstUse.get();
+      return firstUse;
+    }
+  }
+  std::unique_ptr<TerminalConsole> terminal;
+  if (choice == LocalConsole::TerminalIsLine) terminal = TerminalConsole::OpenTerminal();
+  ConsoleElsewhere elsewhere = OpenElsewhere(why);
+  if (elsewhere.activity != nullptr) attach = static_cast<AttachConsole*>(elsewhere.activity);
+  if (!terminal) return std::move(elsewhere.console);
+  auto undecided = std::make_unique<ChosenConsole>(
+      std::move(terminal), std::move(elsewhere.console), elsewhere.beeper, elsewhere.activity);
   chosen = undecided.get();
   return undecided;
 }
 
-std::unique_ptr<SystemLog> OpenSystemLog(bool onTerminal, const ChosenConsole* chosen) {
+std::unique_ptr<SystemLog> OpenSystemLog(ChosenConsole* chosen) {
   if (chosen != nullptr)
     return std::make_unique<ChosenLog>(*chosen, std::make_unique<LinuxSystemLog>());
-  if (onTerminal) return std::make_unique<NullSystemLog>();
   return std::make_unique<LinuxSystemLog>();
 }
 
 // The system log, and the log channel of the program that runs the door
 // beside it whatever the console: the channel never reaches a screen.
-std::unique_ptr<SystemLog> OpenLog(bool onTerminal, const ChosenConsole* chosen) {
-  return WithLogChannel(OpenSystemLog(onTerminal, chosen));
+std::unique_ptr<SystemLog> OpenLog(ChosenConsole* chosen) {
+  return WithLogChannel(OpenSystemLog(chosen));
 }
 
 Beeper& ChooseBeeper(LinuxBeeper& beeper, AttachConsole* attach, ChosenConsole* chosen) {
@@ -89,15 +111,17 @@ struct LinuxMachine::Parts {
         files(resolver),
         dirs(resolver),
         line(resolver.WorkingDirectory(), &signals),
-        console(OpenConsole(FindLocalConsole(standardInput, standardOutput,
-                                             {line.DevicePath(1), line.DevicePath(2)}),
-                            onTerminal, attach, chosen, consoleRefused)),
-        log(OpenLog(onTerminal, chosen)),
+        console(OpenConsole(
+            FindLocalConsole(standardInput, standardOutput,
+                             {line.DevicePath(1), line.DevicePath(2)}),
+            attach, chosen, consoleRefused,
+            [this](const std::string& why) { log->Write("no console socket: " + why); })),
+        log(OpenLog(chosen)),
         clock(screen, *console, *console, console->InputDescriptor(), line, &signals,
               ChooseActivity(attach, chosen)),
-        shell(resolver, screen, *console, onTerminal, &signals, &line),
+        shell(resolver, screen, *console, false, &signals, &line),
         lineFirstShell(line, shell),
-        beeper(onTerminal ? STDOUT_FILENO : -1),
+        beeper(-1),
         platform{files,
                  dirs,
                  line,
@@ -108,14 +132,15 @@ struct LinuxMachine::Parts {
                  memory,
                  ChooseBeeper(beeper, attach, chosen),
                  *log} {
-    if (!onTerminal && attach == nullptr) log->Write("no console socket: " + consoleRefused);
+    // A console left to its first use says then why no socket was offered.
+    const bool firstUse = chosen != nullptr && chosen->LeftToFirstUse();
+    if (!firstUse && attach == nullptr) log->Write("no console socket: " + consoleRefused);
     if (chosen != nullptr) {
+      chosen->OnChosen([this](bool terminal) { shell.SetOnTerminal(terminal); });
+    }
+    if (chosen != nullptr && !firstUse) {
       // The terminal is the caller's line only when the line the session
       // opens is that terminal; a local session leaves it to the sysop.
-      chosen->OnChosen([this](bool terminal) {
-        onTerminal = terminal;
-        shell.SetOnTerminal(terminal);
-      });
       line.WatchUse([this](int port) {
         chosen->Decide(port != 0 &&
                        FindLocalConsole(standardInput, standardOutput, {line.DevicePath(port)}) ==
@@ -130,7 +155,6 @@ struct LinuxMachine::Parts {
   LinuxDirSearch dirs;
   LinuxSerialLine line;
   ScreenModel screen;
-  bool onTerminal = false;
   AttachConsole* attach = nullptr;
   ChosenConsole* chosen = nullptr;
   std::string consoleRefused;
