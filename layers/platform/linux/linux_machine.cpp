@@ -21,7 +21,6 @@
 #include "layers/platform/linux/shell/linux_shell.h"
 #include "layers/platform/linux/signals/linux_signals.h"
 #include "layers/platform/linux/terminal/chosen_console.h"
-#include "layers/platform/linux/terminal/linux_beeper.h"
 #include "layers/platform/linux/terminal/local_console_choice.h"
 #include "layers/platform/linux/terminal/terminal.h"
 #include "layers/platform/linux/terminal/terminal_description.h"
@@ -45,62 +44,39 @@ ConsoleElsewhere OpenElsewhere(std::string& why) {
 }
 
 // The console of the door: the sysop's terminal when there is one that is not
-// the caller's line, else the attach console, else one that draws nowhere.
-// `attach` points at the attach console when it is that one, and `why` says
-// why a socket could not be offered. Whether the terminal can be drawn on is found out at the
-// console's first use: `chosen` is then set, and `refused` hears why no
-// socket was offered if it turns out it cannot. When a COM entry names the
-// terminal, whether it is the caller's line is known only when the session
-// opens its line (or stays local): `chosen` is set as well, and the choice is
-// made at that moment.
-std::unique_ptr<TerminalConsole> OpenConsole(LocalConsole choice, AttachConsole*& attach,
-                                             ChosenConsole*& chosen, std::string& why,
-                                             std::function<void(const std::string&)> refused) {
-  if (choice == LocalConsole::Terminal) {
-    if (auto terminal = TerminalConsole::OpenTerminalUnchecked()) {
-      auto firstUse = std::make_unique<ChosenConsole>(
-          std::move(terminal), TerminalCanBeDrawn, [refused = std::move(refused)] {
-            std::string whyNot;
-            ConsoleElsewhere elsewhere = OpenElsewhere(whyNot);
-            if (elsewhere.activity == nullptr) refused(whyNot);
-            return elsewhere;
-          });
-      chosen = firstUse.get();
-      return firstUse;
+// the caller's line and can be drawn on, else the attach console on the
+// door's socket, else one that draws nowhere. Whichever it is, it is found
+// out at the console's first use, after the caller's first screen is on the
+// line; `refused` then hears why no socket could be offered. Only when a COM
+// entry names the terminal is the choice left to the line the session opens
+// (or to a local session): the other console is then opened at once, and
+// `why` says why it has no socket.
+std::unique_ptr<ChosenConsole> OpenConsole(LocalConsole choice, std::string& why,
+                                           std::function<void(const std::string&)> refused) {
+  if (choice == LocalConsole::TerminalIsLine) {
+    if (auto terminal = TerminalConsole::OpenTerminal()) {
+      ConsoleElsewhere elsewhere = OpenElsewhere(why);
+      return std::make_unique<ChosenConsole>(std::move(terminal), std::move(elsewhere.console),
+                                             elsewhere.beeper, elsewhere.activity);
     }
   }
   std::unique_ptr<TerminalConsole> terminal;
-  if (choice == LocalConsole::TerminalIsLine) terminal = TerminalConsole::OpenTerminal();
-  ConsoleElsewhere elsewhere = OpenElsewhere(why);
-  if (elsewhere.activity != nullptr) attach = static_cast<AttachConsole*>(elsewhere.activity);
-  if (!terminal) return std::move(elsewhere.console);
-  auto undecided = std::make_unique<ChosenConsole>(
-      std::move(terminal), std::move(elsewhere.console), elsewhere.beeper, elsewhere.activity);
-  chosen = undecided.get();
-  return undecided;
-}
-
-std::unique_ptr<SystemLog> OpenSystemLog(ChosenConsole* chosen) {
-  if (chosen != nullptr)
-    return std::make_unique<ChosenLog>(*chosen, std::make_unique<LinuxSystemLog>());
-  return std::make_unique<LinuxSystemLog>();
+  if (choice == LocalConsole::Terminal) terminal = TerminalConsole::OpenTerminalUnchecked();
+  std::function<bool()> drawable = [] { return false; };
+  if (terminal) drawable = TerminalCanBeDrawn;
+  return std::make_unique<ChosenConsole>(std::move(terminal), std::move(drawable),
+                                         [refused = std::move(refused)] {
+                                           std::string whyNot;
+                                           ConsoleElsewhere elsewhere = OpenElsewhere(whyNot);
+                                           if (elsewhere.activity == nullptr) refused(whyNot);
+                                           return elsewhere;
+                                         });
 }
 
 // The system log, and the log channel of the program that runs the door
 // beside it whatever the console: the channel never reaches a screen.
-std::unique_ptr<SystemLog> OpenLog(ChosenConsole* chosen) {
-  return WithLogChannel(OpenSystemLog(chosen));
-}
-
-Beeper& ChooseBeeper(LinuxBeeper& beeper, AttachConsole* attach, ChosenConsole* chosen) {
-  if (chosen != nullptr) return *chosen;
-  if (attach != nullptr) return *attach;
-  return beeper;
-}
-
-WaitActivity* ChooseActivity(AttachConsole* attach, ChosenConsole* chosen) {
-  if (chosen != nullptr) return chosen;
-  return attach;
+std::unique_ptr<SystemLog> OpenLog(ChosenConsole& console) {
+  return WithLogChannel(std::make_unique<ChosenLog>(console, std::make_unique<LinuxSystemLog>()));
 }
 
 }  // namespace
@@ -114,37 +90,24 @@ struct LinuxMachine::Parts {
         console(OpenConsole(
             FindLocalConsole(standardInput, standardOutput,
                              {line.DevicePath(1), line.DevicePath(2)}),
-            attach, chosen, consoleRefused,
+            consoleRefused,
             [this](const std::string& why) { log->Write("no console socket: " + why); })),
-        log(OpenLog(chosen)),
+        log(OpenLog(*console)),
         clock(screen, *console, *console, console->InputDescriptor(), line, &signals,
-              ChooseActivity(attach, chosen)),
+              console.get()),
         shell(resolver, screen, *console, false, &signals, &line),
         lineFirstShell(line, shell),
-        beeper(-1),
-        platform{files,
-                 dirs,
-                 line,
-                 screen,
-                 *console,
-                 clock,
-                 lineFirstShell,
-                 memory,
-                 ChooseBeeper(beeper, attach, chosen),
-                 *log} {
-    // A console left to its first use says then why no socket was offered.
-    const bool firstUse = chosen != nullptr && chosen->LeftToFirstUse();
-    if (!firstUse && attach == nullptr) log->Write("no console socket: " + consoleRefused);
-    if (chosen != nullptr) {
-      chosen->OnChosen([this](bool terminal) { shell.SetOnTerminal(terminal); });
-    }
-    if (chosen != nullptr && !firstUse) {
+        platform{files, dirs,           line,   screen,   *console,
+                 clock, lineFirstShell, memory, *console, *log} {
+    console->OnChosen([this](bool terminal) { shell.SetOnTerminal(terminal); });
+    if (!console->LeftToFirstUse()) {
+      if (!consoleRefused.empty()) log->Write("no console socket: " + consoleRefused);
       // The terminal is the caller's line only when the line the session
       // opens is that terminal; a local session leaves it to the sysop.
       line.WatchUse([this](int port) {
-        chosen->Decide(port != 0 &&
-                       FindLocalConsole(standardInput, standardOutput, {line.DevicePath(port)}) ==
-                           LocalConsole::TerminalIsLine);
+        console->Decide(port != 0 &&
+                        FindLocalConsole(standardInput, standardOutput, {line.DevicePath(port)}) ==
+                            LocalConsole::TerminalIsLine);
       });
     }
   }
@@ -155,19 +118,16 @@ struct LinuxMachine::Parts {
   LinuxDirSearch dirs;
   LinuxSerialLine line;
   ScreenModel screen;
-  AttachConsole* attach = nullptr;
-  ChosenConsole* chosen = nullptr;
   std::string consoleRefused;
   // Looked at once: the door's standard input and output stay what they are.
   const DeviceFacts standardInput = FactsOfDescriptor(STDIN_FILENO);
   const DeviceFacts standardOutput = FactsOfDescriptor(STDOUT_FILENO);
-  std::unique_ptr<TerminalConsole> console;
+  std::unique_ptr<ChosenConsole> console;
   std::unique_ptr<SystemLog> log;
   LinuxClock clock;
   LinuxShell shell;
   LineFirstShell lineFirstShell;
   LinuxMemory memory;
-  LinuxBeeper beeper;
   Platform platform;
   bool shutDown = false;
   std::optional<DoorDirectoryLock> directoryLock;

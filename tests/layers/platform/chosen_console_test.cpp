@@ -227,6 +227,32 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) ? "Drawable" : "NotDrawable");
     });
 
+// Without a terminal the other console, the socket's, is opened at the
+// first use too, not at start.
+TEST(ChosenAtFirstUseWithoutTerminal, OpensTheOtherConsoleAtTheFirstUse) {
+  Recorded elsewhere;
+  int opened = 0;
+  ChosenConsole console(
+      nullptr, [] { return false; },
+      [&] {
+        ++opened;
+        auto other = std::make_unique<RecordingConsole>(elsewhere, "", 41);
+        RecordingConsole* raw = other.get();
+        return ConsoleElsewhere{std::move(other), raw, raw};
+      });
+  EXPECT_EQ(console.Descriptor(), -1);
+  EXPECT_EQ(opened, 0);
+  console.Present(ScreenModel());
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(console.OnTerminal());
+  EXPECT_EQ(console.Descriptor(), 41);
+  console.Beep();
+  EXPECT_EQ(elsewhere.beeps, 1);
+  console.Shutdown();
+  EXPECT_EQ(elsewhere.shutdowns, 1);
+  EXPECT_EQ(opened, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Choices, ChosenConsoleTest,
                          ::testing::Values(ChoiceCase{"TheLineIsTheTerminal", true},
                                            ChoiceCase{"AnotherLineOrLocal", false}),

@@ -66,7 +66,7 @@ void ChosenConsole::Beep() {
 int ChosenConsole::Descriptor() const {
   // Left to the first use, which a wait's screen update comes to before it
   // polls; the terminal's keys are what would be watched meanwhile.
-  if (drawable_) return terminal_->InputDescriptor();
+  if (drawable_) return terminal_ ? terminal_->InputDescriptor() : -1;
   if (state_ != State::Terminal) {
     return elsewhereActivity_ != nullptr ? elsewhereActivity_->Descriptor() : -1;
   }

@@ -1,13 +1,14 @@
-// The console of a door with a terminal whose use is not settled at start.
-// When a COM entry names the terminal, whether it is the caller's line is
-// known only once the session picks its line: until then the console draws
-// nowhere (or on the attach socket) and has no keys; once the session opens a
-// line that is another device, or turns out local, the terminal becomes the
-// sysop's console; when it opens the terminal itself as its line, the console
-// stays off the terminal. Otherwise the terminal is the sysop's unless its
-// description says it cannot be drawn on; reading that description costs as
-// much as the rest of start-up, so it is read at the console's first use,
-// after the caller's first screen is on the line.
+// The door's console, which is not settled at start. When a COM entry names
+// the terminal, whether it is the caller's line is known only once the
+// session picks its line: until then the console draws nowhere (or on the
+// attach socket) and has no keys; once the session opens a line that is
+// another device, or turns out local, the terminal becomes the sysop's
+// console; when it opens the terminal itself as its line, the console stays
+// off the terminal. Otherwise the console is settled at its first use, after
+// the caller's first screen is on the line: the terminal unless its
+// description says it cannot be drawn on (reading it costs as much as the
+// rest of start-up), else the attach console (making its socket costs a file
+// system's inode) or none.
 #pragma once
 
 #include <functional>
@@ -38,7 +39,8 @@ class ChosenConsole final : public TerminalConsole, public Beeper, public WaitAc
                 WaitActivity* elsewhereActivity);
   // Decided at the first use (any call below, or a line of the ChosenLog):
   // the terminal when `drawable` says it can be drawn on, else the console
-  // that `openElsewhere` opens then.
+  // that `openElsewhere` opens then. Without a terminal (null) `drawable`
+  // says no.
   ChosenConsole(std::unique_ptr<TerminalConsole> terminal, std::function<bool()> drawable,
                 std::function<ConsoleElsewhere()> openElsewhere);
 
