@@ -139,7 +139,7 @@ TEST(ChosenConsoleTerminal, AGoneTerminalIsWatchedNoMore) {
   ::close(ends[0]);
 }
 
-// Each way the door first touches its console settles the choice.
+// Each way the door first uses its console but a look for a key settles the choice.
 struct FirstUseCase {
   const char* name;
   std::function<void(ChosenConsole&, ChosenLog&)> use;
@@ -181,6 +181,10 @@ TEST_P(ChosenAtFirstUse, AsksOnceAndOpensTheOtherConsoleOnlyWhenNeeded) {
   EXPECT_TRUE(console.LeftToFirstUse());
   EXPECT_EQ(asked, 0) << "nothing asked before the first use";
   EXPECT_EQ(console.Descriptor(), keys[0]) << "the terminal's keys are watched meanwhile";
+  // The door looks for keys while it draws, before its first wait.
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_EQ(console.ReadKey(), "");
+  EXPECT_TRUE(console.LeftToFirstUse()) << "a look for a key settles nothing";
   firstUse.use(console, log);
   EXPECT_FALSE(console.LeftToFirstUse());
   EXPECT_EQ(asked, 1);
@@ -216,7 +220,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             FirstUseCase{"Screen", [](ChosenConsole& c, ChosenLog&) { c.Present(ScreenModel()); }},
-            FirstUseCase{"KeyLook", [](ChosenConsole& c, ChosenLog&) { (void)c.KeyWaiting(); }},
             FirstUseCase{"Beep", [](ChosenConsole& c, ChosenLog&) { c.Beep(); }},
             FirstUseCase{"Activity", [](ChosenConsole& c, ChosenLog&) { c.Serve(); }},
             FirstUseCase{"LogLine", [](ChosenConsole&, ChosenLog& l) { l.Write("first"); }},

@@ -58,8 +58,12 @@ class ChosenConsole final : public TerminalConsole, public Beeper, public WaitAc
   void Present(const ScreenModel& model) override { Current().Present(model); }
   void Suspend() override { Current().Suspend(); }
   void Resume() override { Current().Resume(); }
-  std::string ReadKey() override { return Current().ReadKey(); }
-  bool KeyWaiting() override { return Current().KeyWaiting(); }
+  // A look for a key before the first use finds none and settles nothing:
+  // the door looks for keys while it draws, and the console is to be taken
+  // after the caller's screen has been sent, at the first wait. Keys typed
+  // meanwhile are read then.
+  std::string ReadKey() override { return LeftToFirstUse() ? std::string() : Current().ReadKey(); }
+  bool KeyWaiting() override { return !LeftToFirstUse() && Current().KeyWaiting(); }
   // The clock watches the console through the activity below.
   int InputDescriptor() const override { return -1; }
   void Shutdown() override { Current().Shutdown(); }
