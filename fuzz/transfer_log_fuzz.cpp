@@ -56,7 +56,7 @@ bool SameTally(const transfer::TransferTally& a, const transfer::TransferTally& 
 
 // The buffered reader over `log` against the plain split of it.
 void CheckBufferedReader(const std::string& log, std::uint64_t oldLines, std::uint8_t seed) {
-  const std::vector<std::string> lines = fake::SplitLines(log);
+  const std::vector<std::string> lines = fake::LinesOfText(log);
   transfer::TransferTally expected;
   for (std::size_t i = oldLines; i < lines.size(); ++i) transfer::TallyLogLine(expected, lines[i]);
   const std::vector<std::size_t> chunks = {1u + seed % 7u, 64, 3, 200};

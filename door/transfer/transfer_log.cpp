@@ -172,7 +172,7 @@ constexpr std::uint64_t EveryByte(std::uint8_t byte) {
 // at locals, which the compiler keeps in registers as plain scalars (a sum
 // kept in memory costs a store and a load on every line in the chain of
 // additions into it).
-struct Sums {
+struct RunningSums {
   long long& rCount;
   long long& sCount;
   float& rBytes;
@@ -182,7 +182,7 @@ struct Sums {
 };
 
 // TallyLogLine's work, inlined into the tally of a batch of lines.
-[[gnu::always_inline]] inline void AddLogLine(const Sums& sums, std::string_view line) {
+[[gnu::always_inline]] inline void AddLogLine(const RunningSums& sums, std::string_view line) {
   if (line.size() < layout::kDirectionColumn || !line.starts_with(layout::kLinePrefix)) return;
   const char direction = line[layout::kDirectionColumn - 1];
   if (direction != layout::kReceived && direction != layout::kSent &&
@@ -239,7 +239,7 @@ TransferTally TallyRunLines(platform::TextReader& log, std::uint64_t oldLines) {
     float sBytes = tally.sBytes;
     float rSeconds = tally.rSeconds;
     float sSeconds = tally.sSeconds;
-    const Sums sums{rCount, sCount, rBytes, sBytes, rSeconds, sSeconds};
+    const RunningSums sums{rCount, sCount, rBytes, sBytes, rSeconds, sSeconds};
     for (std::size_t i = 0; i < count; ++i) AddLogLine(sums, lines[i]);
     tally.rCount = rCount;
     tally.sCount = sCount;

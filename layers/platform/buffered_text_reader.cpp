@@ -1,5 +1,5 @@
 // Lines out of a buffer refilled by a subclass, their ends found as bit
-// masks of 64-byte blocks. The hot loops work on a copy of the cursor in
+// masks of 64-byte blocks. The hot loops work on a copy of the scan point in
 // locals: the line views they store could otherwise alias the members and
 // force them back to memory after every line.
 #include "layers/platform/buffered_text_reader.h"
@@ -76,7 +76,7 @@ BufferedTextReader::BufferedTextReader(std::size_t capacity)
       buffer_(std::make_unique_for_overwrite<char[]>(capacity_ + kBlock)) {}
 
 // The offset of the next line end at or after at.position in the buffer's
-// first `filled` bytes, taken out of the cursor; kNoEnd when there is none.
+// first `filled` bytes, taken out of the scan point; kNoEnd when there is none.
 [[gnu::always_inline]] inline std::size_t NextLineEnd(const char* buffer, std::size_t filled,
                                                       std::size_t& block, std::uint64_t& ends) {
   while (ends == 0) {
@@ -90,7 +90,7 @@ BufferedTextReader::BufferedTextReader(std::size_t capacity)
 }
 
 bool BufferedTextReader::Fill() {
-  at_ = Cursor{};
+  at_ = ScanPoint{};
   filled_ = 0;
   if (failed_) return false;
   const long count = ReadMore(buffer_.get(), capacity_);
@@ -123,7 +123,7 @@ std::size_t BufferedTextReader::ReadLineViews(std::string_view* lines, std::size
     lines[count++] = std::string_view(buffer + position, length);
     position = end + 1;
   }
-  at_ = Cursor{position, block, ends};
+  at_ = ScanPoint{position, block, ends};
   if (count == 0 && most > 0 && GatherLine(lines[0])) count = 1;
   return count;
 }

@@ -35,12 +35,10 @@ class BufferedTextReader : public TextReader {
   virtual long ReadMore(char* into, std::size_t room) = 0;
 
  private:
-  static constexpr std::size_t kBlock = 64;
-
   // Where the reader stands in the buffer. The line ends are looked for a
   // block at a time; the bits of those of the current block not yet passed
   // are kept, the first byte of the block the lowest bit.
-  struct Cursor {
+  struct ScanPoint {
     std::size_t position = 0;  // where the next line starts
     std::size_t block = 0;     // the offset of the current block
     std::uint64_t ends = 0;
@@ -53,12 +51,12 @@ class BufferedTextReader : public TextReader {
 
   std::size_t capacity_;
   // Not filled with zeros first: a small file touches only the pages its
-  // bytes land on. The kBlock bytes after the last one read are zeroed at
+  // bytes land on. The 64 bytes (a block) after the last one read are zeroed at
   // each fill, so that the last block's scan reads only bytes of this buffer
   // that hold no line end.
   std::unique_ptr<char[]> buffer_;
   std::size_t filled_ = 0;
-  Cursor at_;
+  ScanPoint at_;
   bool failed_ = false;
   std::string carry_;
 };

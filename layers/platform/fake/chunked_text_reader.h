@@ -1,6 +1,6 @@
 // A BufferedTextReader over bytes in memory, handed to it in chunks of chosen
 // sizes and optionally failing part way, so that tests and the fuzz targets
-// reach every refill of the buffer with a few bytes. SplitLines is the plain
+// reach every refill of the buffer with a few bytes. LinesOfText is the plain
 // statement of what any TextReader gives for the same bytes.
 #pragma once
 
@@ -60,7 +60,7 @@ class ChunkedTextReader : public platform::BufferedTextReader {
 // last line without "\n" counts, its bytes all kept. With `complete` only
 // the lines that have their "\n" (what a reader gives when reading failed
 // after these bytes).
-inline std::vector<std::string> SplitLines(std::string_view bytes, bool complete = false) {
+inline std::vector<std::string> LinesOfText(std::string_view bytes, bool complete = false) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t end; (end = bytes.find('\n', start)) != std::string_view::npos;

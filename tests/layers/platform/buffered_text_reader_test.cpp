@@ -15,11 +15,11 @@ namespace taviron::platform {
 namespace {
 
 using fake::ChunkedTextReader;
-using fake::SplitLines;
+using fake::LinesOfText;
 using Lines = std::vector<std::string>;
 
-// Texts whose line ends sit around the 64-byte blocks and the buffer's edges.
-std::vector<std::string> Texts() {
+// EdgeTexts whose line ends sit around the 64-byte blocks and the buffer's edges.
+std::vector<std::string> EdgeTexts() {
   std::vector<std::string> texts = {
       "",
       "\n",
@@ -42,25 +42,25 @@ std::vector<std::string> Texts() {
   return texts;
 }
 
-struct Setting {
+struct ReaderSetting {
   std::size_t capacity;
   std::vector<std::size_t> chunks;
 };
 
-const Setting kSettings[] = {
+const ReaderSetting kSettings[] = {
     {1, {}}, {2, {}}, {3, {1, 2}}, {63, {}}, {64, {}}, {65, {7, 64, 1}}, {100, {}}, {65536, {}},
 };
 
-std::string Describe(const std::string& text, const Setting& setting) {
+std::string SettingName(const std::string& text, const ReaderSetting& setting) {
   return "text of " + std::to_string(text.size()) + " bytes, buffer " +
          std::to_string(setting.capacity);
 }
 
 TEST(BufferedTextReader, EveryWayOfReadingGivesThePlainSplit) {
-  for (const std::string& text : Texts()) {
-    const Lines expected = SplitLines(text);
-    for (const Setting& setting : kSettings) {
-      const std::string what = Describe(text, setting);
+  for (const std::string& text : EdgeTexts()) {
+    const Lines expected = LinesOfText(text);
+    for (const ReaderSetting& setting : kSettings) {
+      const std::string what = SettingName(text, setting);
       {
         ChunkedTextReader reader(text, setting.capacity, setting.chunks);
         Lines lines;
@@ -106,9 +106,10 @@ TEST(BufferedTextReader, EveryWayOfReadingGivesThePlainSplit) {
 TEST(BufferedTextReader, AFailedReadEndsTheLinesWithTheLastComplete) {
   const std::string text = "first\r\nsecond\r\n" + std::string(200, 'x') + "\r\nlast";
   for (std::size_t failAt : std::vector<std::size_t>{0, 3, 7, 8, 100, 215, 217, text.size()}) {
-    const Lines expected = SplitLines(std::string_view(text).substr(0, failAt), true);
-    for (const Setting& setting : kSettings) {
-      const std::string what = Describe(text, setting) + ", failing at " + std::to_string(failAt);
+    const Lines expected = LinesOfText(std::string_view(text).substr(0, failAt), true);
+    for (const ReaderSetting& setting : kSettings) {
+      const std::string what =
+          SettingName(text, setting) + ", failing at " + std::to_string(failAt);
       ChunkedTextReader reader(text, setting.capacity, setting.chunks, failAt);
       Lines lines;
       while (auto line = reader.ReadLine()) lines.push_back(*line);
@@ -126,7 +127,7 @@ TEST(BufferedTextReader, ReadsInBuffersOfItsCapacity) {
   while (text.size() < (1u << 20)) text += "  22-Dec-25S      1000 00:00:01 NAME.ZIP\r\n";
   text.resize(1u << 20);
   ChunkedTextReader reader(text, BufferedTextReader::kDefaultCapacity);
-  EXPECT_EQ(reader.SkipLines(UINT64_MAX), SplitLines(text).size());
+  EXPECT_EQ(reader.SkipLines(UINT64_MAX), LinesOfText(text).size());
   EXPECT_EQ(reader.Reads(), 17u);
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-using fake::SplitLines;
+using fake::LinesOfText;
 
 constexpr std::size_t kRead = 64 * 1024;
 
@@ -58,7 +58,7 @@ TEST_F(HostTextFile, LinesAroundTheEdgesOfItsReads) {
       std::string(3 * kRead + 5, 'y') + "\r\n",  // a line longer than two reads
   };
   for (const std::string& text : texts) {
-    const Lines expected = SplitLines(text);
+    const Lines expected = LinesOfText(text);
     Put(text);
     auto reader = Open();
     ASSERT_NE(reader, nullptr);
@@ -96,7 +96,7 @@ TEST_F(HostTextFile, AFileShortenedWhileReadEndsWhereTheFileNowEnds) {
     fs::resize_file(temp_.Path() / "LOG.TXT", cut);
     while (auto line = reader->ReadLine()) lines.push_back(*line);
     // What the first read had, or what the file holds now where that is more.
-    EXPECT_EQ(lines, SplitLines(std::string_view(text).substr(0, std::max(cut, kRead))))
+    EXPECT_EQ(lines, LinesOfText(std::string_view(text).substr(0, std::max(cut, kRead))))
         << "cut to " << cut;
   }
 }
