@@ -69,14 +69,8 @@ std::uint64_t LineEndsUpTo(const char* at, const char* end) {
   return count;
 }
 
-}  // namespace
-
-BufferedTextReader::BufferedTextReader(std::size_t capacity)
-    : capacity_(std::max<std::size_t>(capacity, 1)),
-      buffer_(std::make_unique_for_overwrite<char[]>(capacity_ + kBlock)) {}
-
-// The offset of the next line end at or after at.position in the buffer's
-// first `filled` bytes, taken out of the scan point; kNoEnd when there is none.
+// The offset of the next line end not yet passed among the buffer's first
+// `filled` bytes, taken out of the block's bits; kNoEnd when there is none.
 [[gnu::always_inline]] inline std::size_t NextLineEnd(const char* buffer, std::size_t filled,
                                                       std::size_t& block, std::uint64_t& ends) {
   while (ends == 0) {
@@ -88,6 +82,12 @@ BufferedTextReader::BufferedTextReader(std::size_t capacity)
   ends &= ends - 1;
   return end;
 }
+
+}  // namespace
+
+BufferedTextReader::BufferedTextReader(std::size_t capacity)
+    : capacity_(std::max<std::size_t>(capacity, 1)),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_ + kBlock)) {}
 
 bool BufferedTextReader::Fill() {
   at_ = ScanPoint{};
@@ -180,7 +180,7 @@ std::uint64_t BufferedTextReader::SkipLines(std::uint64_t most) {
       if (!Fill()) break;
       continue;
     }
-    // Fewer lines wanted than the buffer holds: one line end at a time.
+    // No more lines wanted than the buffer ends: one line end at a time.
     while (skipped < most) {
       at_.position = NextLineEnd(buffer, filled_, at_.block, at_.ends) + 1;
       ++skipped;
