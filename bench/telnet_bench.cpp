@@ -16,15 +16,11 @@
 // The telnet caller names itself "xterm" and the adapter is told the callers
 // take UTF-8, so that every adaptation of the relay is in force: keys paced,
 // clears homed, code page 437 turned into UTF-8, ZMODEM spotted.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <libtelnet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,14 +36,21 @@
 #include <vector>
 
 #include "bench/bench_door.h"
+#include "bench/telnet_caller_end.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using taviron::bench::AwaitText;
+using taviron::bench::CallerEnd;
 using taviron::bench::Clock;
 using taviron::bench::CpuNanoseconds;
 using taviron::bench::Ms;
+using taviron::bench::Percentile;
+using taviron::bench::PrintSpread;
+using taviron::bench::Pump;
+using taviron::bench::Settle;
 using taviron::bench::Wakeups;
 
 [[noreturn]] void Die(const std::string& what) {
@@ -102,162 +105,6 @@ void Stop(pid_t pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
-}
-
-// The caller's end of a line: a bare pseudo-terminal master, or a telnet
-// connection read through libtelnet as a client that agrees to binary and
-// names its terminal "xterm".
-class CallerEnd {
- public:
-  // Bare: a raw pair whose slave becomes `node`/COM1.
-  explicit CallerEnd(const fs::path& node) {
-    fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) Die("no pty");
-    const std::string slave = ::ptsname(fd_);
-    slave_ = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios raw{};
-    ::tcgetattr(slave_, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(slave_, TCSANOW, &raw);
-    fs::remove(node / "COM1");
-    fs::create_symlink(slave, node / "COM1");
-    NonBlocking(fd_);
-  }
-  // Telnet: a connection to 127.0.0.1:port.
-  explicit CallerEnd(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-      Die("cannot connect to the adapter");
-    NonBlocking(fd_);
-    static const telnet_telopt_t options[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
-                                              {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-                                              {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-                                              {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
-                                              {-1, 0, 0}};
-    telnet_ = telnet_init(options, &CallerEnd::OnEvent, 0, this);
-  }
-  ~CallerEnd() {
-    if (telnet_ != nullptr) telnet_free(telnet_);
-    if (slave_ >= 0) ::close(slave_);
-    ::close(fd_);
-  }
-
-  // Data from the door goes to `sink` (a transfer program) instead of being kept.
-  void SinkTo(int sink) { sink_ = sink; }
-  int Fd() const { return fd_; }
-  const std::string& Received() const { return received_; }
-  std::size_t Moved() const { return moved_; }
-  Clock::time_point ArrivalOf(std::size_t offset) const {
-    const auto chunk =
-        std::upper_bound(arrivals_.begin(), arrivals_.end(), offset,
-                         [](std::size_t at, const auto& entry) { return at < entry.first; });
-    return std::prev(chunk)->second;
-  }
-
-  void Send(std::string_view bytes) {
-    if (telnet_ != nullptr) {
-      telnet_send(telnet_, bytes.data(), bytes.size());
-    } else {
-      out_ += bytes;
-    }
-    Flush();
-  }
-  bool Pending() const { return !out_.empty(); }
-
-  // Reads what is there (once poll said so).
-  bool Read() {
-    char buffer[65536];
-    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-    if (got <= 0) return got < 0 && errno == EAGAIN;
-    if (telnet_ != nullptr) {
-      telnet_recv(telnet_, buffer, static_cast<std::size_t>(got));
-    } else {
-      Data(std::string_view(buffer, static_cast<std::size_t>(got)));
-    }
-    Flush();
-    return true;
-  }
-  void Flush() {
-    while (!out_.empty()) {
-      const ssize_t put = ::write(fd_, out_.data(), out_.size());
-      if (put <= 0) return;
-      out_.erase(0, static_cast<std::size_t>(put));
-    }
-  }
-  std::string& ToSink() { return toSink_; }
-
- private:
-  static void OnEvent(telnet_t*, telnet_event_t* event, void* self) {
-    auto* end = static_cast<CallerEnd*>(self);
-    if (event->type == TELNET_EV_DATA) {
-      end->Data(std::string_view(event->data.buffer, event->data.size));
-    } else if (event->type == TELNET_EV_SEND) {
-      end->out_.append(event->data.buffer, event->data.size);
-    } else if (event->type == TELNET_EV_TTYPE && event->ttype.cmd == TELNET_TTYPE_SEND) {
-      telnet_ttype_is(end->telnet_, "xterm");
-    }
-  }
-  void Data(std::string_view bytes) {
-    moved_ += bytes.size();
-    if (sink_ >= 0) {
-      toSink_ += bytes;
-      return;
-    }
-    arrivals_.emplace_back(received_.size(), Clock::now());
-    received_ += bytes;
-  }
-
-  int fd_ = -1;
-  int slave_ = -1;
-  telnet_t* telnet_ = nullptr;
-  int sink_ = -1;
-  std::string out_;
-  std::string received_;
-  std::string toSink_;
-  std::size_t moved_ = 0;
-  std::vector<std::pair<std::size_t, Clock::time_point>> arrivals_;
-};
-
-void Pump(CallerEnd& end, Clock::duration wait) {
-  pollfd watched{end.Fd(), POLLIN, 0};
-  if (end.Pending()) watched.events |= POLLOUT;
-  const int timeout = static_cast<int>(std::chrono::ceil<milliseconds>(wait).count());
-  if (::poll(&watched, 1, timeout) <= 0) return;
-  if ((watched.revents & POLLIN) != 0) end.Read();
-  end.Flush();
-}
-
-std::size_t AwaitText(CallerEnd& end, std::string_view text, std::size_t from,
-                      Clock::duration limit = milliseconds(10000)) {
-  const auto deadline = Clock::now() + limit;
-  for (;;) {
-    const std::size_t found = end.Received().find(text, from);
-    if (found != std::string::npos) return found + text.size();
-    const auto now = Clock::now();
-    if (now >= deadline) return std::string::npos;
-    Pump(end, deadline - now);
-  }
-}
-
-void Settle(CallerEnd& end, Clock::duration pause) {
-  const auto until = Clock::now() + pause;
-  while (Clock::now() < until) Pump(end, until - Clock::now());
-}
-
-double Percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  const std::size_t index = static_cast<std::size_t>(p / 100.0 * (values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
-}
-
-void PrintSpread(const char* name, const std::vector<double>& ms) {
-  std::printf("%-28s median %7.3f ms  p90 %7.3f ms  p99 %7.3f ms  max %7.3f ms  (n=%zu)\n", name,
-              Percentile(ms, 50), Percentile(ms, 90), Percentile(ms, 99), Percentile(ms, 100),
-              ms.size());
 }
 
 struct ScratchDir {

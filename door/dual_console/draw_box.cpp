@@ -60,7 +60,7 @@ void DrawBox(Session& session, const BoxStyle& frame, const Box& box) {
   if (const std::string_view title = box.title; !title.empty()) {
     // Rounded to nearest, halves to even (the default rounding mode).
     const double start = left + width / 2.0 - static_cast<double>(title.size()) / 2.0;
-    PutAt(screen, top, static_cast<int>(std::nearbyint(start)), title);
+    PutAt(screen, top, static_cast<int>(std::rint(start)), title);
   }
 
   if (box.shadow) {

@@ -1,9 +1,13 @@
 // The download check's rules, time estimate and listing fields.
 #include "door/transfer/transfer_rules.h"
 
-#include <charconv>
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "door/dual_console/number_format.h"
 
@@ -25,12 +29,21 @@ std::string TwoDigits(long long value) {
   return text.size() == 1 ? "0" + text : text;
 }
 
-// Rounds to the nearest integer, a half going to the even neighbour.
+// The value of digits with a decimal point, read in the C locale whatever
+// locale the console set up: the point is always the decimal point.
+// (std::from_chars would do the same, but its floating-point reader brings
+// in libm, which the door otherwise does without.)
+double DecimalValue(std::string_view digits) {
+  static const locale_t plain = ::newlocale(LC_ALL_MASK, "C", nullptr);
+  const std::string text(digits);
+  return plain != nullptr ? ::strtod_l(text.c_str(), nullptr, plain)
+                          : std::strtod(text.c_str(), nullptr);
+}
+
+// Rounds to the nearest integer, a half going to the even neighbour: the
+// default rounding mode, which the door never changes.
 double RoundHalfEven(double value) {
-  double whole = std::floor(value);
-  const double fraction = value - whole;
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-  return whole;
+  return std::rint(value);
 }
 
 }  // namespace
@@ -89,9 +102,7 @@ double NumericValue(std::string_view text) {
     for (std::size_t i = numberStart; i < end; ++i) whole = whole * 10 + (text[i] - '0');
     return negative ? -static_cast<double>(whole) : static_cast<double>(whole);
   }
-  // from_chars ignores the locale, which a terminal program may have changed.
-  double value = 0.0;
-  std::from_chars(text.data() + numberStart, text.data() + end, value);
+  const double value = DecimalValue(text.substr(numberStart, end - numberStart));
   return negative ? -value : value;
 }
 

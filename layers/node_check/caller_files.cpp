@@ -81,7 +81,8 @@ std::optional<std::int16_t> DropFileWholeNumber(std::string_view text) {
       break;
     }
   }
-  const double rounded = std::nearbyint(negative ? -value : value);
+  // To the nearest, halves to even: the default rounding mode.
+  const double rounded = std::rint(negative ? -value : value);
   if (rounded < -32768 || rounded > 32767) return std::nullopt;
   return static_cast<std::int16_t>(rounded);
 }

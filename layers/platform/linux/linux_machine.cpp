@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,65 +21,62 @@
 #include "layers/platform/linux/shell/linux_shell.h"
 #include "layers/platform/linux/signals/linux_signals.h"
 #include "layers/platform/linux/terminal/chosen_console.h"
-#include "layers/platform/linux/terminal/linux_beeper.h"
 #include "layers/platform/linux/terminal/local_console_choice.h"
 #include "layers/platform/linux/terminal/terminal.h"
+#include "layers/platform/linux/terminal/terminal_description.h"
 
 namespace taviron::platform::linux_host {
 
 namespace {
 
-// The console of the door: the sysop's terminal when there is one that is not
-// the caller's line, else the attach console on the door's socket for
-// taviron-console, else one that draws nowhere. `onTerminal` tells whether it
-// is the terminal, `attach` points at the attach console when it is that one,
-// and `why` says why a socket could not be offered. When a COM entry names
-// the terminal, whether it is the caller's line is known only when the
-// session opens its line (or stays local): `chosen` is then set, and the
-// choice is made at that moment.
-std::unique_ptr<TerminalConsole> OpenConsole(LocalConsole choice, bool& onTerminal,
-                                             AttachConsole*& attach, ChosenConsole*& chosen,
-                                             std::string& why) {
-  std::unique_ptr<TerminalConsole> terminal;
-  if (choice != LocalConsole::NoTerminal) terminal = TerminalConsole::OpenTerminal();
-  onTerminal = terminal != nullptr && choice == LocalConsole::Terminal;
-  if (onTerminal) return terminal;
-  std::unique_ptr<TerminalConsole> console;
+// The attach console on the door's socket for taviron-console, or one that
+// draws nowhere when the socket cannot be offered (`why` says why).
+ConsoleElsewhere OpenElsewhere(std::string& why) {
+  ConsoleElsewhere elsewhere;
   if (auto offered = AttachConsole::Open(why)) {
-    attach = offered.get();
-    console = std::move(offered);
+    elsewhere.beeper = offered.get();
+    elsewhere.activity = offered.get();
+    elsewhere.console = std::move(offered);
   } else {
-    console = TerminalConsole::OpenHeadless();
+    elsewhere.console = TerminalConsole::OpenHeadless();
   }
-  if (!terminal) return console;
-  auto undecided =
-      std::make_unique<ChosenConsole>(std::move(terminal), std::move(console), attach, attach);
-  chosen = undecided.get();
-  return undecided;
+  return elsewhere;
 }
 
-std::unique_ptr<SystemLog> OpenSystemLog(bool onTerminal, const ChosenConsole* chosen) {
-  if (chosen != nullptr)
-    return std::make_unique<ChosenLog>(*chosen, std::make_unique<LinuxSystemLog>());
-  if (onTerminal) return std::make_unique<NullSystemLog>();
-  return std::make_unique<LinuxSystemLog>();
+// The console of the door: the sysop's terminal when there is one that is not
+// the caller's line and can be drawn on, else the attach console on the
+// door's socket, else one that draws nowhere. Whichever it is, it is found
+// out at the console's first use, after the caller's first screen is on the
+// line; `refused` then hears why no socket could be offered. Only when a COM
+// entry names the terminal is the choice left to the line the session opens
+// (or to a local session): the other console is then opened at once, and
+// `why` says why it has no socket.
+std::unique_ptr<ChosenConsole> OpenConsole(LocalConsole choice, std::string& why,
+                                           std::function<void(const std::string&)> refused) {
+  if (choice == LocalConsole::TerminalIsLine) {
+    if (auto terminal = TerminalConsole::OpenTerminal()) {
+      ConsoleElsewhere elsewhere = OpenElsewhere(why);
+      return std::make_unique<ChosenConsole>(std::move(terminal), std::move(elsewhere.console),
+                                             elsewhere.beeper, elsewhere.activity);
+    }
+  }
+  std::unique_ptr<TerminalConsole> terminal;
+  if (choice == LocalConsole::Terminal) terminal = TerminalConsole::OpenTerminalUnchecked();
+  std::function<bool()> drawable = [] { return false; };
+  if (terminal) drawable = TerminalCanBeDrawn;
+  return std::make_unique<ChosenConsole>(std::move(terminal), std::move(drawable),
+                                         [refused = std::move(refused)] {
+                                           std::string whyNot;
+                                           ConsoleElsewhere elsewhere = OpenElsewhere(whyNot);
+                                           if (elsewhere.activity == nullptr) refused(whyNot);
+                                           return elsewhere;
+                                         });
 }
 
 // The system log, and the log channel of the program that runs the door
 // beside it whatever the console: the channel never reaches a screen.
-std::unique_ptr<SystemLog> OpenLog(bool onTerminal, const ChosenConsole* chosen) {
-  return WithLogChannel(OpenSystemLog(onTerminal, chosen));
-}
-
-Beeper& ChooseBeeper(LinuxBeeper& beeper, AttachConsole* attach, ChosenConsole* chosen) {
-  if (chosen != nullptr) return *chosen;
-  if (attach != nullptr) return *attach;
-  return beeper;
-}
-
-WaitActivity* ChooseActivity(AttachConsole* attach, ChosenConsole* chosen) {
-  if (chosen != nullptr) return chosen;
-  return attach;
+std::unique_ptr<SystemLog> OpenLog(ChosenConsole& console) {
+  return WithLogChannel(std::make_unique<ChosenLog>(console, std::make_unique<LinuxSystemLog>()));
 }
 
 }  // namespace
@@ -89,37 +87,27 @@ struct LinuxMachine::Parts {
         files(resolver),
         dirs(resolver),
         line(resolver.WorkingDirectory(), &signals),
-        console(OpenConsole(FindLocalConsole(standardInput, standardOutput,
-                                             {line.DevicePath(1), line.DevicePath(2)}),
-                            onTerminal, attach, chosen, consoleRefused)),
-        log(OpenLog(onTerminal, chosen)),
+        console(OpenConsole(
+            FindLocalConsole(standardInput, standardOutput,
+                             {line.DevicePath(1), line.DevicePath(2)}),
+            consoleRefused,
+            [this](const std::string& why) { log->Write("no console socket: " + why); })),
+        log(OpenLog(*console)),
         clock(screen, *console, *console, console->InputDescriptor(), line, &signals,
-              ChooseActivity(attach, chosen)),
-        shell(resolver, screen, *console, onTerminal, &signals, &line),
+              console.get()),
+        shell(resolver, screen, *console, false, &signals, &line),
         lineFirstShell(line, shell),
-        beeper(onTerminal ? STDOUT_FILENO : -1),
-        platform{files,
-                 dirs,
-                 line,
-                 screen,
-                 *console,
-                 clock,
-                 lineFirstShell,
-                 memory,
-                 ChooseBeeper(beeper, attach, chosen),
-                 *log} {
-    if (!onTerminal && attach == nullptr) log->Write("no console socket: " + consoleRefused);
-    if (chosen != nullptr) {
+        platform{files, dirs,           line,   screen,   *console,
+                 clock, lineFirstShell, memory, *console, *log} {
+    console->OnChosen([this](bool terminal) { shell.SetOnTerminal(terminal); });
+    if (!console->LeftToFirstUse()) {
+      if (!consoleRefused.empty()) log->Write("no console socket: " + consoleRefused);
       // The terminal is the caller's line only when the line the session
       // opens is that terminal; a local session leaves it to the sysop.
-      chosen->OnChosen([this](bool terminal) {
-        onTerminal = terminal;
-        shell.SetOnTerminal(terminal);
-      });
       line.WatchUse([this](int port) {
-        chosen->Decide(port != 0 &&
-                       FindLocalConsole(standardInput, standardOutput, {line.DevicePath(port)}) ==
-                           LocalConsole::TerminalIsLine);
+        console->Decide(port != 0 &&
+                        FindLocalConsole(standardInput, standardOutput, {line.DevicePath(port)}) ==
+                            LocalConsole::TerminalIsLine);
       });
     }
   }
@@ -130,20 +118,16 @@ struct LinuxMachine::Parts {
   LinuxDirSearch dirs;
   LinuxSerialLine line;
   ScreenModel screen;
-  bool onTerminal = false;
-  AttachConsole* attach = nullptr;
-  ChosenConsole* chosen = nullptr;
   std::string consoleRefused;
   // Looked at once: the door's standard input and output stay what they are.
   const DeviceFacts standardInput = FactsOfDescriptor(STDIN_FILENO);
   const DeviceFacts standardOutput = FactsOfDescriptor(STDOUT_FILENO);
-  std::unique_ptr<TerminalConsole> console;
+  std::unique_ptr<ChosenConsole> console;
   std::unique_ptr<SystemLog> log;
   LinuxClock clock;
   LinuxShell shell;
   LineFirstShell lineFirstShell;
   LinuxMemory memory;
-  LinuxBeeper beeper;
   Platform platform;
   bool shutDown = false;
   std::optional<DoorDirectoryLock> directoryLock;

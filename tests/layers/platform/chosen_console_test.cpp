@@ -2,13 +2,18 @@
 // other console (socket or nowhere) and the log is written; a line on the
 // terminal keeps it there; any other line, or a local session, hands the
 // terminal to the sysop, gives up the other console and silences the log.
+// The console left to its first use asks whether the terminal can be drawn
+// on only then, once, and opens the other console only when it cannot.
 #include "layers/platform/linux/terminal/chosen_console.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace taviron::platform::linux_host {
@@ -132,6 +137,123 @@ TEST(ChosenConsoleTerminal, AGoneTerminalIsWatchedNoMore) {
   console.Serve();
   EXPECT_EQ(console.Descriptor(), -1);
   ::close(ends[0]);
+}
+
+// Each way the door first uses its console but a look for a key settles the choice.
+struct FirstUseCase {
+  const char* name;
+  std::function<void(ChosenConsole&, ChosenLog&)> use;
+};
+
+void PrintTo(const FirstUseCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ChosenAtFirstUse : public ::testing::TestWithParam<std::tuple<FirstUseCase, bool>> {};
+
+TEST_P(ChosenAtFirstUse, AsksOnceAndOpensTheOtherConsoleOnlyWhenNeeded) {
+  const auto& [firstUse, drawable] = GetParam();
+  // The terminal's keys arrive on a pipe that stays open.
+  int keys[2];
+  ASSERT_EQ(::pipe(keys), 0);
+  Recorded terminal;
+  Recorded elsewhere;
+  int asked = 0;
+  int opened = 0;
+  ChosenConsole console(
+      std::make_unique<RecordingConsole>(terminal, "t", keys[0]),
+      [&, drawable = drawable] {
+        ++asked;
+        return drawable;
+      },
+      [&] {
+        ++opened;
+        auto other = std::make_unique<RecordingConsole>(elsewhere, "", 41);
+        RecordingConsole* raw = other.get();
+        return ConsoleElsewhere{std::move(other), raw, raw};
+      });
+  std::vector<std::string> lines;
+  ChosenLog log(console, std::make_unique<RecordingLog>(lines));
+  std::vector<bool> heard;
+  console.OnChosen([&](bool onTerminal) { heard.push_back(onTerminal); });
+  console.Decide(false);  // a line does not decide this console
+
+  EXPECT_TRUE(console.LeftToFirstUse());
+  EXPECT_EQ(asked, 0) << "nothing asked before the first use";
+  EXPECT_EQ(console.Descriptor(), keys[0]) << "the terminal's keys are watched meanwhile";
+  // The door looks for keys while it draws, before its first wait.
+  EXPECT_FALSE(console.KeyWaiting());
+  EXPECT_EQ(console.ReadKey(), "");
+  EXPECT_TRUE(console.LeftToFirstUse()) << "a look for a key settles nothing";
+  firstUse.use(console, log);
+  EXPECT_FALSE(console.LeftToFirstUse());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(heard, std::vector<bool>{drawable});
+  EXPECT_EQ(console.OnTerminal(), drawable);
+
+  const ScreenModel screen;
+  console.Present(screen);
+  console.Beep();
+  log.Write("after");
+  EXPECT_EQ(asked, 1) << "asked once only";
+  EXPECT_EQ(opened, drawable ? 0 : 1);
+  if (drawable) {
+    EXPECT_GE(terminal.presents, 1);
+    EXPECT_EQ(console.Descriptor(), keys[0]);
+    EXPECT_EQ(console.ReadKey(), "t");
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), "after") == lines.end())
+        << "the sysop reads it on the terminal";
+  } else {
+    EXPECT_EQ(terminal.presents, 0);
+    EXPECT_GE(elsewhere.presents, 1);
+    EXPECT_GE(elsewhere.beeps, 1);
+    EXPECT_EQ(console.Descriptor(), 41);
+    EXPECT_FALSE(console.KeyWaiting());
+    EXPECT_EQ(lines.back(), "after");
+  }
+  ::close(keys[0]);
+  ::close(keys[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uses, ChosenAtFirstUse,
+    ::testing::Combine(
+        ::testing::Values(
+            FirstUseCase{"Screen", [](ChosenConsole& c, ChosenLog&) { c.Present(ScreenModel()); }},
+            FirstUseCase{"Beep", [](ChosenConsole& c, ChosenLog&) { c.Beep(); }},
+            FirstUseCase{"Activity", [](ChosenConsole& c, ChosenLog&) { c.Serve(); }},
+            FirstUseCase{"LogLine", [](ChosenConsole&, ChosenLog& l) { l.Write("first"); }},
+            FirstUseCase{"ProgramRun", [](ChosenConsole& c, ChosenLog&) { c.Suspend(); }}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<FirstUseCase, bool>>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "Drawable" : "NotDrawable");
+    });
+
+// Without a terminal the other console, the socket's, is opened at the
+// first use too, not at start.
+TEST(ChosenAtFirstUseWithoutTerminal, OpensTheOtherConsoleAtTheFirstUse) {
+  Recorded elsewhere;
+  int opened = 0;
+  ChosenConsole console(
+      nullptr, [] { return false; },
+      [&] {
+        ++opened;
+        auto other = std::make_unique<RecordingConsole>(elsewhere, "", 41);
+        RecordingConsole* raw = other.get();
+        return ConsoleElsewhere{std::move(other), raw, raw};
+      });
+  EXPECT_EQ(console.Descriptor(), -1);
+  EXPECT_EQ(opened, 0);
+  console.Present(ScreenModel());
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(console.OnTerminal());
+  EXPECT_EQ(console.Descriptor(), 41);
+  console.Beep();
+  EXPECT_EQ(elsewhere.beeps, 1);
+  console.Shutdown();
+  EXPECT_EQ(elsewhere.shutdowns, 1);
+  EXPECT_EQ(opened, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, ChosenConsoleTest,

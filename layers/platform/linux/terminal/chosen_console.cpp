@@ -17,8 +17,16 @@ ChosenConsole::ChosenConsole(std::unique_ptr<TerminalConsole> terminal,
       elsewhereBeeper_(elsewhereBeeper),
       elsewhereActivity_(elsewhereActivity) {}
 
+ChosenConsole::ChosenConsole(std::unique_ptr<TerminalConsole> terminal,
+                             std::function<bool()> drawable,
+                             std::function<ConsoleElsewhere()> openElsewhere)
+    : terminal_(std::move(terminal)),
+      drawable_(std::move(drawable)),
+      openElsewhere_(std::move(openElsewhere)) {}
+
 void ChosenConsole::Decide(bool terminalIsLine) {
-  if (state_ != State::Undecided) return;
+  // A console decided at its first use is not the one a line decides.
+  if (state_ != State::Undecided || drawable_) return;
   if (terminalIsLine) {
     state_ = State::Elsewhere;
   } else {
@@ -29,7 +37,25 @@ void ChosenConsole::Decide(bool terminalIsLine) {
   if (chosen_) chosen_(state_ == State::Terminal);
 }
 
+void ChosenConsole::Settle() {
+  if (state_ != State::Undecided || !drawable_) return;
+  const bool drawable = drawable_();
+  // Decided before the other console opens: what it logs on the way (a
+  // refused socket) comes back here through the ChosenLog.
+  state_ = drawable ? State::Terminal : State::Elsewhere;
+  if (!drawable) {
+    ConsoleElsewhere elsewhere = openElsewhere_();
+    elsewhere_ = std::move(elsewhere.console);
+    elsewhereBeeper_ = elsewhere.beeper;
+    elsewhereActivity_ = elsewhere.activity;
+  }
+  drawable_ = nullptr;
+  openElsewhere_ = nullptr;
+  if (chosen_) chosen_(drawable);
+}
+
 void ChosenConsole::Beep() {
+  Settle();
   if (state_ == State::Terminal) {
     LinuxBeeper(STDOUT_FILENO).Beep();
   } else if (elsewhereBeeper_ != nullptr) {
@@ -38,6 +64,9 @@ void ChosenConsole::Beep() {
 }
 
 int ChosenConsole::Descriptor() const {
+  // Left to the first use, which a wait's screen update comes to before it
+  // polls; the terminal's keys are what would be watched meanwhile.
+  if (drawable_) return terminal_ ? terminal_->InputDescriptor() : -1;
   if (state_ != State::Terminal) {
     return elsewhereActivity_ != nullptr ? elsewhereActivity_->Descriptor() : -1;
   }
@@ -45,6 +74,7 @@ int ChosenConsole::Descriptor() const {
 }
 
 void ChosenConsole::Serve() {
+  Settle();
   if (state_ != State::Terminal) {
     if (elsewhereActivity_ != nullptr) elsewhereActivity_->Serve();
     return;

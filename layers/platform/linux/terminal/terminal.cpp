@@ -94,8 +94,13 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
 }
 
 std::unique_ptr<TerminalConsole> TerminalConsole::OpenTerminal() {
+  auto console = OpenTerminalUnchecked();
+  if (console && !TerminalCanBeDrawn()) return nullptr;
+  return console;
+}
+
+std::unique_ptr<TerminalConsole> TerminalConsole::OpenTerminalUnchecked() {
   if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) return nullptr;
-  if (!TerminalCanBeDrawn()) return nullptr;
   return std::make_unique<DeferredConsole>();
 }
 

@@ -19,6 +19,10 @@ class TerminalConsole : public ScreenView, public Keyboard {
   // the console cannot draw on it. The console takes the terminal at its
   // first use (a wait, a key read, a screen shown), not here.
   static std::unique_ptr<TerminalConsole> OpenTerminal();
+  // The same without asking whether the console can draw on the terminal
+  // (TerminalCanBeDrawn, which reads its description): null only when
+  // standard input or output is no terminal.
+  static std::unique_ptr<TerminalConsole> OpenTerminalUnchecked();
   // A console that writes nothing to any terminal and never has a key: the
   // screen model alone holds what the door shows.
   static std::unique_ptr<TerminalConsole> OpenHeadless();
