@@ -32,8 +32,8 @@ class ChosenConsole final : public TerminalConsole, public Beeper, public WaitAc
  public:
   // Decided by the session's line. `terminal` is the console on the
   // terminal (not yet started); `elsewhere` the console used while undecided
-  // and when the terminal is the line; `attach`, when not null, is
-  // `elsewhere` as the attach console.
+  // and when the terminal is the line; `elsewhereBeeper` and
+  // `elsewhereActivity`, when not null, are `elsewhere` as the attach console.
   ChosenConsole(std::unique_ptr<TerminalConsole> terminal,
                 std::unique_ptr<TerminalConsole> elsewhere, Beeper* elsewhereBeeper,
                 WaitActivity* elsewhereActivity);
