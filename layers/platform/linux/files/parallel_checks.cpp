@@ -46,7 +46,12 @@ void ParallelChecks::StartWorkers() {
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
   try {
-    for (unsigned n = 1; n <= wanted; ++n) workers_.emplace_back([this, n] { Work(n); });
+    for (unsigned n = 1; n <= wanted; ++n) {
+      workers_.emplace_back([this, n] { Work(n); });
+      // Named for the sysop's process listings (ps -L, top -H), here rather
+      // than in the thread, so that the name is there before it first runs.
+      ::pthread_setname_np(workers_.back().native_handle(), kThreadName);
+    }
   } catch (const std::system_error&) {
     // Fewer workers, or none: the caller takes the pieces left.
   }
@@ -76,8 +81,6 @@ void ParallelChecks::TakePieces(unsigned helper) {
 }
 
 void ParallelChecks::Work(unsigned helper) {
-  // Named for the sysop's process listings (ps -L, top -H).
-  ::pthread_setname_np(::pthread_self(), kThreadName);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++sleeping_;
