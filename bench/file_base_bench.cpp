@@ -1,6 +1,6 @@
 // The large file base: the locator's search for *.zip over 2,000 areas of 500
 // files each, through the Linux directory search, beside `find DIR -iname
-// '*.zip'` over the same directories in the same run. Target: at most 1.5
+// '*.zip'` over the same directories in the same run. Target: at most 1.2
 // times the time of `find`.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -233,9 +233,9 @@ int main(int argc, char** argv) {
   taviron::bench::Base();  // written before any timing
   return taviron::bench::RunAndCompare(
       argc, argv,
-      {Comparison{"LocateExactPaths", "FindIname", 1.5},
-       Comparison{"LocateFoldedPaths", "FindIname", 1.5},
-       Comparison{"LocateLowerCaseDisk", "FindIname", 1.5},
+      {Comparison{"LocateExactPaths", "FindIname", 1.2},
+       Comparison{"LocateFoldedPaths", "FindIname", 1.2},
+       Comparison{"LocateLowerCaseDisk", "FindIname", 1.2},
        Comparison{"LocateExactPaths", "FindInameFileReadable", 1.5},
        Comparison{"ListingTypeFromEntry", "FindIname", 1.5}});
 }
