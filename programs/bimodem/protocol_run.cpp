@@ -15,6 +15,7 @@
 
 #include "layers/process/child_process.h"
 #include "layers/process/poll_timeout.h"
+#include "programs/bimodem/repeated_replies.h"
 
 namespace taviron::bimodem {
 
@@ -127,6 +128,7 @@ ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
 
   std::string toProgram;
   std::string toLine;
+  RepeatedReplies replies;
   std::string said;
   bool programOpen = true;
   bool lineOpen = true;
@@ -179,12 +181,17 @@ ProtocolResult RunOverLine(int line, const std::vector<std::string>& arguments,
     if (toProgram.size() > before) {
       result.answered = true;
       watch.FromLine(std::string_view(toProgram).substr(before), now);
+      const std::string passed = replies.Pass(std::string_view(toProgram).substr(before));
+      toProgram.resize(before);
+      toProgram += passed;
     }
+    const std::size_t saidBefore = toLine.size();
     if (programOpen && !Pump(program, toLine, fds[1].revents & (POLLIN | POLLHUP))) {
       programOpen = false;
       programEndedAt = now;
       toProgram.clear();
     }
+    if (toLine.size() > saidBefore) replies.ProgramSpoke();
     if (programOpen) Flush(program, toProgram, true);
     if (lineOpen) {
       const std::string written = Flush(line, toLine, false);
